@@ -1,0 +1,2 @@
+// fwdsched: the projection report program.
+int main() { return 0; }
