@@ -1,0 +1,11 @@
+// The one instance of the engine's calculation context.
+#include "engine/context.h"
+
+#include "driver/trace.h"
+
+EngineContextState EngineContext;
+
+void ResetEngineContext() {
+  TRACEPROC("FADEPR1/ResetEngineContext");
+  EngineContext = EngineContextState{};
+}
