@@ -12,7 +12,8 @@
 // allocate nothing and do not trace: they run hundreds of times per asset and
 // year, and leaving TRACEPROCNAME alone keeps an error attributed to the
 // engine routine that called them. The text helpers do not trace either, for
-// the same reason; MatNum traces as "TXMATNUM/MatNum%".
+// the same reason; MatNum traces as "TXMATNUM/MatNum%" (inline, so that the
+// trace lives with the caller and this library needs nothing above it).
 //
 // BRound outside 0 to 8 places: the number of places is clamped to 0..8
 // (a negative count rounds to whole units, more than 8 rounds to 8 places).
@@ -24,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "driver/trace.h"
 
 // Some system headers define MAX and MIN as macros; these names are ours.
 #ifdef MAX
@@ -151,8 +154,13 @@ struct DblArray {
 
 // Copies source into destination; the destination is re-dimensioned to the
 // source's bounds when they differ (its old contents are discarded).
-// Returns 0.
-int MatNum(DblArray& destination, const DblArray& source);
+// Returns 0. (The number of dimensions is the source's own; probing it
+// cannot fail here, so there is nothing to report through the error trace.)
+inline int MatNum(DblArray& destination, const DblArray& source) {
+  TRACEPROC("TXMATNUM/MatNum%");
+  destination = source;
+  return 0;
+}
 
 // Packed decimal (memory to disk): decimal text into exactly byteCount
 // bytes, sign nibble 0xD for "-" and 0xF otherwise. With setting non-zero the

@@ -1,0 +1,126 @@
+// Packed decimal, the amount format of the fixed-asset records: two digits
+// per byte, high nibble first; the last byte holds the least significant
+// digit in its high nibble and the sign in its low nibble (0xD negative,
+// 0xF written otherwise; anything but 0xD reads as positive). The decimal
+// point is not stored: the field's places and the entity's decimal setting
+// imply it. Both directions work on fixed local buffers.
+#include "util/util.h"
+
+namespace {
+
+constexpr int kMaxBytes = 8;
+constexpr int kMaxDigits = 16;
+// At most 16 characters taken, then a "." and up to 16 places appended.
+constexpr int kWorkChars = kMaxDigits + 1 + kMaxDigits;
+
+}  // namespace
+
+std::string PackDecimal(std::string_view text, int digitCount, int byteCount, int places, int setting) {
+  if (byteCount < 1 || byteCount > kMaxBytes || digitCount < 1 || digitCount > kMaxDigits) {
+    return std::string(byteCount > 0 ? static_cast<std::size_t>(byteCount) : 0, '\0');
+  }
+  char work[kWorkChars];
+  int len = 0;
+  const std::size_t take = text.size() < static_cast<std::size_t>(digitCount) ? text.size()
+                                                                              : static_cast<std::size_t>(digitCount);
+  for (std::size_t i = 0; i < take; ++i) work[len++] = text[i];
+
+  if (setting != 0) {
+    int pointAt = -1;
+    for (int i = 0; i < len; ++i) {
+      if (work[i] == '.') {
+        pointAt = i;
+        break;
+      }
+    }
+    if (pointAt >= 0) {
+      // Fill the fraction to the field's places; never more than 4 zeros.
+      int after = len - pointAt - 1;
+      int appended = 0;
+      while (after < places && appended < 4) {
+        work[len++] = '0';
+        ++after;
+        ++appended;
+      }
+    } else if (places > 0) {
+      const int zeros = places < kMaxDigits ? places : kMaxDigits;
+      work[len++] = '.';
+      for (int i = 0; i < zeros; ++i) work[len++] = '0';
+    }
+  }
+
+  bool negative = false;
+  for (int i = 0; i < len; ++i) {
+    if (work[i] == '-') {
+      negative = true;
+      work[i] = ' ';
+    } else if (work[i] == '+') {
+      work[i] = ' ';
+    }
+  }
+
+  unsigned char packed[kMaxBytes] = {};
+  packed[byteCount - 1] = negative ? 0x0D : 0x0F;
+  // Nibble k counts from the least significant digit: k = 0 is the high
+  // nibble of the last byte, then low/high nibbles of the bytes before it.
+  const int nibbles = 2 * byteCount - 1;
+  int k = 0;
+  for (int i = len - 1; i >= 0 && k < nibbles; --i) {
+    if (work[i] == '.') continue;
+    const unsigned char digit = static_cast<unsigned char>(work[i]) & 0x0F;
+    const int fromEnd = (k + 1) / 2;  // bytes back from the last
+    const int b = byteCount - 1 - fromEnd;
+    if (k % 2 == 0) {
+      packed[b] = static_cast<unsigned char>(packed[b] | (digit << 4));
+    } else {
+      packed[b] = static_cast<unsigned char>(packed[b] | digit);
+    }
+    ++k;
+  }
+  return std::string(reinterpret_cast<const char*>(packed), static_cast<std::size_t>(byteCount));
+}
+
+std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int places, int setting) {
+  if (byteCount < 1 || byteCount > kMaxBytes || width < 1 || width > kMaxDigits) {
+    return std::string(width > 0 ? static_cast<std::size_t>(width) : 0, '\0');
+  }
+  unsigned char in[kMaxBytes] = {};
+  // A short buffer reads as zero bytes where it ends.
+  for (int i = 0; i < byteCount && static_cast<std::size_t>(i) < bytes.size(); ++i) {
+    in[i] = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+  }
+  char out[kMaxDigits];
+  bool written[kMaxDigits] = {};
+  for (int i = 0; i < width; ++i) out[i] = ' ';
+
+  const int nibbles = 2 * byteCount - 1;
+  int pos = width - 1;
+  int digits = 0;
+  for (int k = 0; k < nibbles && pos >= 0; ++k) {
+    const int fromEnd = (k + 1) / 2;
+    const unsigned char byte = in[byteCount - 1 - fromEnd];
+    const int digit = (k % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
+    out[pos] = static_cast<char>('0' + digit);
+    written[pos] = true;
+    --pos;
+    ++digits;
+    if (setting != 0 && digits == places && pos >= 0) {
+      out[pos] = '.';
+      written[pos] = true;
+      --pos;
+    }
+  }
+
+  // Leading zeros (and positions never written) become blanks; a "." stops.
+  int first = 0;
+  while (first < width && (!written[first] || out[first] == '0')) {
+    out[first] = ' ';
+    ++first;
+  }
+
+  if ((in[byteCount - 1] & 0x0F) == 0x0D && first < width) {
+    // A negative zero with no point is all blanks and stays so.
+    out[first > 0 ? first - 1 : 0] = '-';
+  }
+  return std::string(out, static_cast<std::size_t>(width));
+}
