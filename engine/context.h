@@ -15,6 +15,7 @@
 // clash. Slots not named here are still there; the routines that use them
 // own their meaning.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,23 @@ constexpr int ResultValueBound = 34;
 constexpr int EntityValueBound = 49;
 constexpr int EntityTextBound = 10;
 constexpr int Sec179MarkerBound = 1;
+
+// A double going into an integer field or an integer variable takes the
+// nearest integer, halves going to the even neighbour. Values beyond the
+// field's range (and NaN) are held at the range's limit (0 for NaN) instead
+// of wrapping.
+inline int32_t RoundToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(std::nearbyint(v));
+}
+inline int16_t RoundToInt16(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 32767.0) return 32767;
+  if (v <= -32768.0) return -32768;
+  return static_cast<int16_t>(std::nearbyint(v));
+}
 
 // One date of the first stage kept in four parts: its Julian day number and
 // its month, day and year as split by CMDateComp. All 0 when cleared.
