@@ -1,0 +1,41 @@
+// Temporary stand-ins until the retirement/credit/listed-property/ADR code
+// lands (see engine/standins.h). Each one traces its entry and changes
+// nothing.
+#include "engine/standins.h"
+
+#include "driver/trace.h"
+
+// ---- retirements (temporary stand-in until the retirement code lands) ----
+#if !__has_include("engine/retire.h")
+void RetAct() { TRACEPROC("FARETIRE/RetAct"); }
+void Ret100() { TRACEPROC("FARETIRE/Ret100"); }
+void ScorPBLT() { TRACEPROC("FARETIRE/ScorPBLT"); }
+#endif
+
+// ---- investment credit (temporary stand-in until the credit code lands) ----
+#if !__has_include("engine/itc.h")
+double CMITCDed(double, double, double, double, double, double) {
+  TRACEPROC("FAITC/CMITCDed#");
+  return 0;
+}
+double CMITCRecap(double, double, double, double, double) {
+  TRACEPROC("FAITC/CMITCRecap#");
+  return 0;
+}
+#endif
+
+// ---- listed property (temporary stand-in until the listed-property code lands) ----
+#if !__has_include("engine/listed.h")
+void EXEC280F() { TRACEPROC("FA280F/EXEC280F"); }
+void EXEC179() { TRACEPROC("FA280F/EXEC179"); }
+void BusinessUseDecline() { TRACEPROC("FA280F/BusinessUseDecline"); }
+#endif
+
+// ---- ADR (temporary stand-in until the ADR code lands) ----
+#if !__has_include("engine/adr.h")
+void EXECADR() { TRACEPROC("FAADR/EXECADR"); }
+int CMAdrServ() {
+  TRACEPROC("FAADR/CMAdrServ%");
+  return 0;
+}
+#endif

@@ -1,0 +1,45 @@
+// Temporary stand-ins until the retirement/credit/listed-property/ADR code
+// lands. Each routine here is called by the execution stages (CalcDepr1,
+// CalcDepr2, ExecDep) and by the formulas; each does nothing and changes no
+// value, so an asset computes as if it had no retirement, no credit, no
+// alternative track and no ADR account. The engineer who builds the real
+// routine deletes its two lines here (declaration and definition) and
+// publishes it in the area's own header:
+//   retirements       RetAct, Ret100, ScorPBLT          -> engine/retire.h
+//   investment credit CMITCDed, CMITCRecap              -> engine/itc.h
+//   listed property   EXEC280F, EXEC179,
+//                     BusinessUseDecline                -> engine/listed.h
+//   ADR               EXECADR, CMAdrServ                -> engine/adr.h
+#pragma once
+
+// ---- retirements (temporary stand-in until the retirement code lands) ----
+#if !__has_include("engine/retire.h")
+void RetAct();    // retired portion, actual track
+void Ret100();    // retired portion, full basis
+void ScorPBLT();  // recognized built-in gain
+#endif
+
+// ---- investment credit (temporary stand-in until the credit code lands) ----
+#if !__has_include("engine/itc.h")
+// Basis reduction for the credit (0 here); the real routine also leaves the
+// credit and the qualified investment in ResultValue.
+double CMITCDed(double base, double creditEntered, double use, double ratePctEntered,
+                double yearBeginJulian, double yearEndJulian);
+// Credit recapture (0 here); the real routine also leaves the years held,
+// the percentage and the basis add-back in ResultValue.
+double CMITCRecap(double yearsHeldEntered, double pctEntered, double credit,
+                  double recaptureEntered, double use);
+#endif
+
+// ---- listed property (temporary stand-in until the listed-property code lands) ----
+#if !__has_include("engine/listed.h")
+void EXEC280F();            // alternative track of listed property
+void EXEC179();             // would-be depreciation of the section 179 amount
+void BusinessUseDecline();  // recapture when business use falls to one half or less
+#endif
+
+// ---- ADR (temporary stand-in until the ADR code lands) ----
+#if !__has_include("engine/adr.h")
+void EXECADR();    // ADR execution path
+int CMAdrServ();   // ADR months of the year; returns 0
+#endif
