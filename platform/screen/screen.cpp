@@ -1,0 +1,317 @@
+// The in-memory text screen, the headless keyboard and the screen log.
+#include "platform/screen/screen.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/screen/backend.h"
+
+ScreenState SCREENSTATE;
+int16_t& SCREENLINES = SCREENSTATE.Lines;
+
+namespace {
+
+bool InRange(int row, int col) {
+  return row >= 1 && row <= SCREENSTATE.Lines && col >= 1 && col <= SCREEN_COLS;
+}
+
+void BlankCells(int fromRow, int toRow, uint8_t attr) {
+  for (int r = fromRow; r <= toRow && r <= SCREEN_MAX_LINES; ++r) {
+    if (r < 1) continue;
+    std::memset(SCREENSTATE.Chars[r - 1], ' ', SCREEN_COLS);
+    std::memset(SCREENSTATE.Attrs[r - 1], attr, SCREEN_COLS);
+  }
+}
+
+void MarkDirty() { SCREENSTATE.Dirty = true; }
+
+bool gSignalsArmed = false;
+
+// A fatal signal restores the terminal first, then takes its default course.
+void OnFatalSignal(int sig) {
+  TermClose();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void ArmSignals() {
+  if (gSignalsArmed) return;
+  gSignalsArmed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, OnFatalSignal);
+  std::atexit(ScreenShutdown);
+}
+
+struct KeyName {
+  const char* Name;
+  const char* Code;
+  int Len;
+};
+
+// Key names of FWD_KEYS and their PC codes.
+const KeyName KEY_NAMES[] = {
+    {"enter", "\r", 1},      {"esc", "\x1b", 1},      {"tab", "\t", 1},
+    {"backtab", "\0\x0f", 2}, {"s-tab", "\0\x0f", 2},  {"bksp", "\b", 1},
+    {"space", " ", 1},       {"up", "\0H", 2},        {"down", "\0P", 2},
+    {"left", "\0K", 2},      {"right", "\0M", 2},     {"home", "\0G", 2},
+    {"end", "\0O", 2},       {"pgup", "\0I", 2},      {"pgdn", "\0Q", 2},
+    {"ins", "\0R", 2},       {"del", "\0S", 2},       {"{", "{", 1},
+};
+
+bool ParseNumber(const std::string& s, int& n) {
+  if (s.empty() || s.size() > 3) return false;
+  n = 0;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    n = n * 10 + (c - '0');
+  }
+  return n <= 255;
+}
+
+// The PC code of one key name; false when the name is unknown.
+bool KeyCode(const std::string& name, std::string& code) {
+  std::string low;
+  for (char c : name) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const KeyName& k : KEY_NAMES)
+    if (low == k.Name) {
+      code.assign(k.Code, k.Len);
+      return true;
+    }
+  int n = 0;
+  if (low.size() >= 2 && low[0] == 'f' && ParseNumber(low.substr(1), n) && n >= 1 && n <= 10) {
+    code = std::string(1, '\0') + static_cast<char>(58 + n);
+    return true;
+  }
+  if (low.size() >= 2 && low[0] == '#' && ParseNumber(low.substr(1), n)) {
+    code = std::string(1, static_cast<char>(n));
+    return true;
+  }
+  if (low.size() >= 3 && low.compare(0, 2, "0;") == 0 && ParseNumber(low.substr(2), n)) {
+    code = std::string(1, '\0') + static_cast<char>(n);
+    return true;
+  }
+  return false;
+}
+
+// Takes one key (one character, or NUL + scan code) off the headless queue.
+std::string PopKey() {
+  std::string& q = SCREENSTATE.KeyQueue;
+  if (q.empty()) return "";
+  size_t n = (q[0] == '\0' && q.size() >= 2) ? 2 : 1;
+  std::string key = q.substr(0, n);
+  q.erase(0, n);
+  return key;
+}
+
+}  // namespace
+
+std::string ScreenParseKeys(std::string_view spec) {
+  std::string out;
+  size_t i = 0;
+  while (i < spec.size()) {
+    if (spec[i] != '{') {
+      out += spec[i++];
+      continue;
+    }
+    size_t close = spec.find('}', i + 2);  // from i + 2, so that "{{}" names "{"
+    std::string code;
+    if (close != std::string_view::npos &&
+        KeyCode(std::string(spec.substr(i + 1, close - i - 1)), code)) {
+      out += code;
+      i = close + 1;
+    } else {
+      out += spec[i++];  // not a key name: the brace stands for itself
+    }
+  }
+  return out;
+}
+
+int ScreenInit() {
+  if (SCREENSTATE.Backend != SCREEN_BACKEND_NONE) return 0;
+  if (const char* log = std::getenv("FWD_SCREEN_LOG")) SCREENSTATE.LogPath = log;
+  if (const char* keys = std::getenv("FWD_KEYS")) SCREENSTATE.KeyQueue += ScreenParseKeys(keys);
+  BlankCells(1, SCREEN_MAX_LINES, 0x07);
+  SCREENSTATE.Backend = SCREEN_BACKEND_HEADLESS;
+  const char* mode = std::getenv("FWD_SCREEN");
+  bool headless = mode != nullptr && std::strcmp(mode, "headless") == 0;
+  if (headless || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return 0;
+  int rows = 0;
+  if (TermOpen(rows) != 0) return 1;
+  SCREENSTATE.Backend = SCREEN_BACKEND_TERMINAL;
+  // Keys queued from FWD_KEYS are not used on a terminal: the user types.
+  SCREENSTATE.KeyQueue.clear();
+  ArmSignals();
+  MarkDirty();
+  ScreenRefresh();
+  return 0;
+}
+
+void ScreenShutdown() {
+  if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) {
+    TermClose();
+    SCREENSTATE.Backend = SCREEN_BACKEND_NONE;
+  }
+}
+
+int ScreenBackend() {
+  if (SCREENSTATE.Backend == SCREEN_BACKEND_NONE) ScreenInit();
+  return SCREENSTATE.Backend;
+}
+
+void ScreenSetLines(int rows) {
+  rows = std::clamp(rows, 25, SCREEN_MAX_LINES);
+  if (rows > SCREENSTATE.Lines) BlankCells(SCREENSTATE.Lines + 1, rows, 0x07);
+  SCREENSTATE.Lines = static_cast<int16_t>(rows);
+  SCREENSTATE.CursorRow = std::min(SCREENSTATE.CursorRow, rows);
+  MarkDirty();
+}
+
+uint8_t ScreenMakeAttr(int fg, int bg) {
+  int blink = (fg & 16) ? 0x80 : 0;
+  return static_cast<uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
+}
+
+void ScreenColor(int fg, int bg) { SCREENSTATE.CurrentAttr = ScreenMakeAttr(fg, bg); }
+
+void ScreenSetAttrCurrent(uint8_t attr) { SCREENSTATE.CurrentAttr = attr; }
+
+void ScreenLocate(int row, int col, int visible) {
+  SCREENSTATE.CursorRow = std::clamp(row, 1, static_cast<int>(SCREENSTATE.Lines));
+  SCREENSTATE.CursorCol = std::clamp(col, 1, SCREEN_COLS);
+  if (visible == 0) SCREENSTATE.CursorVisible = false;
+  if (visible == 1) SCREENSTATE.CursorVisible = true;
+  MarkDirty();
+}
+
+void ScreenPutCell(int row, int col, uint8_t ch, uint8_t attr) {
+  if (!InRange(row, col)) return;
+  SCREENSTATE.Chars[row - 1][col - 1] = ch;
+  SCREENSTATE.Attrs[row - 1][col - 1] = attr;
+  MarkDirty();
+}
+
+void ScreenPutText(int row, int col, std::string_view text, uint8_t attr) {
+  if (row < 1 || row > SCREENSTATE.Lines) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int c = col + static_cast<int>(i);
+    if (c > SCREEN_COLS) break;
+    if (c >= 1) ScreenPutCell(row, c, static_cast<uint8_t>(text[i]), attr);
+  }
+  ScreenRefresh();
+}
+
+void ScreenPrint(std::string_view text) {
+  int row = SCREENSTATE.CursorRow, col = SCREENSTATE.CursorCol;
+  size_t n = std::min(text.size(), static_cast<size_t>(SCREEN_COLS - col + 1));
+  ScreenPutText(row, col, text.substr(0, n), SCREENSTATE.CurrentAttr);
+  // The cursor stays on the row: BASIC would wrap, the toolkit never asks it to.
+  SCREENSTATE.CursorCol = std::min(SCREEN_COLS, col + static_cast<int>(n));
+  ScreenRefresh();
+}
+
+uint8_t ScreenGetChar(int row, int col) {
+  return InRange(row, col) ? SCREENSTATE.Chars[row - 1][col - 1] : 0;
+}
+
+uint8_t ScreenGetAttr(int row, int col) {
+  return InRange(row, col) ? SCREENSTATE.Attrs[row - 1][col - 1] : 0;
+}
+
+void ScreenSetAttr(int row, int col, uint8_t attr) {
+  if (!InRange(row, col)) return;
+  SCREENSTATE.Attrs[row - 1][col - 1] = attr;
+  MarkDirty();
+}
+
+std::string ScreenReadText(int row, int col, int len) {
+  std::string out;
+  for (int i = 0; i < len; ++i) {
+    int c = col + i;
+    if (c > SCREEN_COLS) break;
+    out += static_cast<char>(ScreenGetChar(row, c));
+  }
+  return out;
+}
+
+void ScreenClear() {
+  BlankCells(1, SCREENSTATE.Lines, SCREENSTATE.CurrentAttr);
+  SCREENSTATE.CursorRow = 1;
+  SCREENSTATE.CursorCol = 1;
+  MarkDirty();
+  ScreenRefresh();
+}
+
+void ScreenRefresh() {
+  if (SCREENSTATE.Backend != SCREEN_BACKEND_TERMINAL || !SCREENSTATE.Dirty) return;
+  SCREENSTATE.Dirty = false;
+  TermDraw();
+}
+
+std::string ScreenInkey() {
+  if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) {
+    ScreenRefresh();
+    return TermReadKey(false);
+  }
+  return PopKey();
+}
+
+std::string ScreenWaitKey() {
+  if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) {
+    ScreenRefresh();
+    return TermReadKey(true);
+  }
+  std::string key = PopKey();
+  return key.empty() ? std::string("\r") : key;
+}
+
+bool ScreenKeyWaiting() {
+  if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) return TermKeyWaiting();
+  return !SCREENSTATE.KeyQueue.empty();
+}
+
+void ScreenBeep() {
+  ++SCREENSTATE.Beeps;
+  if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) TermBeep();
+}
+
+void ScreenLogText(std::string_view text) {
+  if (SCREENSTATE.LogPath.empty()) return;
+  size_t end = text.find_last_not_of(' ');
+  if (end == std::string_view::npos) return;
+  if (std::FILE* f = std::fopen(SCREENSTATE.LogPath.c_str(), "a")) {
+    std::fwrite(text.data(), 1, end + 1, f);
+    std::fputc('\n', f);
+    std::fclose(f);
+  }
+}
+
+void ScreenTestReset(int lines) {
+  ScreenShutdown();
+  SCREENSTATE.Lines = static_cast<int16_t>(std::clamp(lines, 25, SCREEN_MAX_LINES));
+  BlankCells(1, SCREEN_MAX_LINES, 0x07);
+  SCREENSTATE.CursorRow = 1;
+  SCREENSTATE.CursorCol = 1;
+  SCREENSTATE.CursorVisible = false;
+  SCREENSTATE.CurrentAttr = 0x07;
+  SCREENSTATE.Backend = SCREEN_BACKEND_HEADLESS;
+  SCREENSTATE.KeyQueue.clear();
+  SCREENSTATE.LogPath.clear();
+  SCREENSTATE.Dirty = false;
+  SCREENSTATE.Beeps = 0;
+}
+
+void ScreenTestKeys(std::string_view spec) { SCREENSTATE.KeyQueue += ScreenParseKeys(spec); }
+
+std::string ScreenTestRow(int row) { return ScreenReadText(row, 1, SCREEN_COLS); }
+
+int ScreenTestKeysLeft() {
+  int n = 0;
+  for (size_t i = 0; i < SCREENSTATE.KeyQueue.size(); ++i, ++n)
+    if (SCREENSTATE.KeyQueue[i] == '\0') ++i;
+  return n;
+}
