@@ -14,5 +14,7 @@ std::string TermReadKey(bool wait);
 // True when a key is waiting (it stays waiting).
 bool TermKeyWaiting();
 void TermBeep();
+bool TermHasColor();
+int TermRows();
 // CP437 byte of a typed Unicode character, -1 when none.
 int ScreenUnicodeToCp437(char32_t u);

@@ -163,8 +163,17 @@ int ScreenBackend() {
   return SCREENSTATE.Backend;
 }
 
+bool ScreenHasColor() {
+  return ScreenBackend() != SCREEN_BACKEND_TERMINAL || TermHasColor();
+}
+
+int ScreenTerminalRows() {
+  return ScreenBackend() == SCREEN_BACKEND_TERMINAL ? TermRows() : 0;
+}
+
 void ScreenSetLines(int rows) {
   rows = std::clamp(rows, 25, SCREEN_MAX_LINES);
+  if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) rows = std::min(rows, std::max(25, TermRows()));
   if (rows > SCREENSTATE.Lines) BlankCells(SCREENSTATE.Lines + 1, rows, 0x07);
   SCREENSTATE.Lines = static_cast<int16_t>(rows);
   SCREENSTATE.CursorRow = std::min(SCREENSTATE.CursorRow, rows);

@@ -75,6 +75,11 @@ void ScreenShutdown();
 // The backend in use (SCREEN_BACKEND_*); ScreenInit runs first when needed.
 int ScreenBackend();
 
+// What the display offers: whether it shows colours (headless: yes), and
+// the terminal's number of rows (0 headless).
+bool ScreenHasColor();
+int ScreenTerminalRows();
+
 // Sets the number of rows (clamped to 25..SCREEN_MAX_LINES, and to what the
 // terminal has); rows beyond the old count are cleared.
 void ScreenSetLines(int rows);

@@ -223,3 +223,7 @@ bool TermKeyWaiting() {
 void TermBeep() {
   if (gOpen) beep();
 }
+
+bool TermHasColor() { return gOpen && gHaveColor; }
+
+int TermRows() { return gOpen ? LINES : 0; }
