@@ -1,0 +1,864 @@
+// The keyed-file store over SQLite (see recordmanager.h).
+#include "platform/recordmanager/recordmanager.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/dos/dos.h"
+
+RMState RMSTATE;
+
+namespace {
+
+constexpr int OP_OPEN = 0, OP_CLOSE = 1, OP_INSERT = 2, OP_UPDATE = 3, OP_DELETE = 4, OP_GETEQUAL = 5,
+              OP_GETNEXT = 6, OP_GETPREV = 7, OP_GETGT = 8, OP_GETGE = 9, OP_GETLT = 10, OP_GETLE = 11,
+              OP_GETFIRST = 12, OP_GETLAST = 13, OP_CREATE = 14, OP_RESET = 28;
+constexpr int AUTOINC_TYPE = 15;
+constexpr const char POS_MAGIC[4] = {'F', 'W', 'R', 'M'};
+
+}  // namespace
+
+struct RMOpenFile {
+  sqlite3* Db = nullptr;
+  int LockFd = -1;
+  uint32_t Generation = 0;
+  std::string HostPath;
+  RMFileSpec Spec;
+  std::map<int, sqlite3_stmt*> Stmts;  // (key number, statement kind) -> prepared statement
+  // currency
+  bool HasCurrency = false;
+  int CurKey = 0;
+  int64_t CurRecno = 0;
+  std::string CurKeyValue;  // key value of the current record along CurKey
+  // locks held through this open
+  int64_t SingleLock = 0;
+  std::set<int64_t> MultiLocks;
+};
+
+namespace {
+
+// ---------- little helpers ----------
+
+int16_t Get16(const std::string& s, size_t at) {
+  if (at + 2 > s.size()) return 0;
+  return static_cast<int16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+}
+
+void Put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint32_t Get32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
+  return v;
+}
+void Put64(std::string& s, size_t at, int64_t v) {
+  for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+}
+
+// Trailing blanks and NULs end a path passed in the key buffer.
+std::string PathFromKeyBuffer(const std::string& key) {
+  size_t end = key.size();
+  while (end > 0 && (key[end - 1] == ' ' || key[end - 1] == '\0')) --end;
+  return key.substr(0, end);
+}
+
+int StatusFromSqlite(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return RMS_OK;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return RMS_FILE_LOCKED;
+    case SQLITE_FULL:
+      return RMS_DISK_FULL;
+    case SQLITE_NOTADB:
+      return RMS_NOT_RM_FILE;
+    case SQLITE_CONSTRAINT:
+      return RMS_DUPLICATE_KEY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return RMS_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+      return RMS_FILE_NOT_FOUND;
+    default:
+      return RMS_IO_ERROR;
+  }
+}
+
+int StatusFromDosError(int err) {
+  if (err == DOSERR_BAD_FILE_NAME) return RMS_INVALID_FILE_NAME;
+  return RMS_FILE_NOT_FOUND;
+}
+
+bool HostFileExists(const std::string& host) {
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0;
+}
+
+// ---------- locks (open file description locks on the lock file) ----------
+
+bool LockRange(int fd, off_t at, short type, bool wait) {
+  if (fd < 0) return true;  // no lock file could be made: locking is not available
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  if (!wait) return false;
+  for (int i = 0; i < RM_LOCK_WAIT_SECONDS * 50; ++i) {
+    struct timespec ts {0, 20 * 1000 * 1000};
+    ::nanosleep(&ts, nullptr);
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  }
+  return false;
+}
+
+void UnlockRange(int fd, off_t at) {
+  if (fd < 0) return;
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+// True when another open (any process) holds a lock on the byte.
+bool LockedByOther(int fd, off_t at) {
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+off_t RecordLockByte(int64_t recno) { return static_cast<off_t>(1 + recno); }
+
+void ReleaseSingleLock(RMOpenFile& f) {
+  if (f.SingleLock != 0 && f.MultiLocks.count(f.SingleLock) == 0) UnlockRange(f.LockFd, RecordLockByte(f.SingleLock));
+  f.SingleLock = 0;
+}
+
+// ---------- open-file table and position blocks ----------
+
+RMOpenFile* FileOf(const std::string& pos) {
+  if (pos.size() != 128 || std::memcmp(pos.data(), POS_MAGIC, 4) != 0) return nullptr;
+  uint32_t handle = Get32(pos, 4);
+  uint32_t gen = Get32(pos, 8);
+  if (handle == 0 || handle > RMSTATE.Files.size()) return nullptr;
+  RMOpenFile* f = RMSTATE.Files[handle - 1];
+  if (f == nullptr || f->Generation != gen) return nullptr;
+  return f;
+}
+
+void WritePosBlock(std::string& pos, uint32_t handle, const RMOpenFile& f) {
+  pos.assign(128, '\0');
+  std::memcpy(pos.data(), POS_MAGIC, 4);
+  Put32(pos, 4, handle);
+  Put32(pos, 8, f.Generation);
+  pos[12] = static_cast<char>(f.CurKey & 0xFF);
+  pos[13] = static_cast<char>((f.CurKey >> 8) & 0xFF);
+  Put64(pos, 14, f.HasCurrency ? f.CurRecno : 0);
+  pos[22] = f.HasCurrency ? 1 : 0;
+}
+
+void UpdateCurrencyInPosBlock(std::string& pos, const RMOpenFile& f) {
+  WritePosBlock(pos, Get32(pos, 4), f);
+}
+
+void CloseFile(RMOpenFile* f) {
+  if (f == nullptr) return;
+  for (auto& [k, st] : f->Stmts) sqlite3_finalize(st);
+  f->Stmts.clear();
+  if (f->Db) sqlite3_close_v2(f->Db);
+  f->Db = nullptr;
+  if (f->LockFd >= 0) ::close(f->LockFd);  // releases every lock of this open
+  f->LockFd = -1;
+  delete f;
+}
+
+// ---------- key expressions and statements ----------
+
+std::string SegmentExpr(const RMKey& key, size_t s) {
+  if (key.AutoIncrement) return "recno";
+  const RMKeySegment& seg = key.Segments[s];
+  return "substr(data," + std::to_string(seg.Position) + "," + std::to_string(seg.Length) + ")";
+}
+
+size_t SegmentCount(const RMKey& key) { return key.AutoIncrement ? 1 : key.Segments.size(); }
+
+std::string KeyTuple(const RMKey& key, bool withRecno, const char* dir) {
+  std::string t;
+  for (size_t s = 0; s < SegmentCount(key); ++s) {
+    if (!t.empty()) t += ",";
+    t += SegmentExpr(key, s);
+    if (dir) t += dir;
+  }
+  if (withRecno && !key.AutoIncrement) {
+    t += ",recno";
+    if (dir) t += dir;
+  }
+  return t;
+}
+
+std::string Params(size_t n, size_t first = 1) {
+  std::string p;
+  for (size_t i = 0; i < n; ++i) {
+    if (i) p += ",";
+    p += "?" + std::to_string(first + i);
+  }
+  return p;
+}
+
+enum StmtKind {
+  SK_EQUAL, SK_GT, SK_GE, SK_LT, SK_LE, SK_NEXT, SK_PREV, SK_FIRST, SK_LAST,  // per key
+  SK_BYRECNO, SK_INSERT, SK_INSERT_RECNO, SK_UPDATE, SK_DELETE, SK_BEGIN, SK_COMMIT, SK_ROLLBACK,
+};
+
+std::string StmtText(const RMKey* key, StmtKind kind) {
+  const std::string sel = "SELECT recno, data FROM records ";
+  if (key) {
+    const size_t n = SegmentCount(*key);
+    const bool autoinc = key->AutoIncrement;
+    std::string lhs = n > 1 ? "(" + KeyTuple(*key, false, nullptr) + ")" : KeyTuple(*key, false, nullptr);
+    std::string rhs = n > 1 ? "(" + Params(n) + ")" : Params(n);
+    std::string lhsR = autoinc ? "recno" : "(" + KeyTuple(*key, true, nullptr) + ")";
+    std::string rhsR = autoinc ? "?1" : "(" + Params(n + 1) + ")";
+    std::string asc = " ORDER BY " + KeyTuple(*key, true, " ASC") + " LIMIT 1";
+    std::string desc = " ORDER BY " + KeyTuple(*key, true, " DESC") + " LIMIT 1";
+    switch (kind) {
+      case SK_EQUAL: return sel + "WHERE " + lhs + " = " + rhs + asc;
+      case SK_GT: return sel + "WHERE " + lhs + " > " + rhs + asc;
+      case SK_GE: return sel + "WHERE " + lhs + " >= " + rhs + asc;
+      case SK_LT: return sel + "WHERE " + lhs + " < " + rhs + desc;
+      case SK_LE: return sel + "WHERE " + lhs + " <= " + rhs + desc;
+      case SK_NEXT: return sel + "WHERE " + lhsR + " > " + rhsR + asc;
+      case SK_PREV: return sel + "WHERE " + lhsR + " < " + rhsR + desc;
+      case SK_FIRST: return sel + asc;
+      case SK_LAST: return sel + desc;
+      default: break;
+    }
+  }
+  switch (kind) {
+    case SK_BYRECNO: return sel + "WHERE recno = ?1";
+    case SK_INSERT: return "INSERT INTO records(data) VALUES(?1)";
+    case SK_INSERT_RECNO: return "INSERT INTO records(recno, data) VALUES(?1, ?2)";
+    case SK_UPDATE: return "UPDATE records SET data = ?2 WHERE recno = ?1";
+    case SK_DELETE: return "DELETE FROM records WHERE recno = ?1";
+    case SK_BEGIN: return "BEGIN IMMEDIATE";
+    case SK_COMMIT: return "COMMIT";
+    case SK_ROLLBACK: return "ROLLBACK";
+    default: return "";
+  }
+}
+
+// The prepared statement of a kind (reset, bindings cleared); nullptr with
+// status set when it cannot be prepared.
+sqlite3_stmt* Stmt(RMOpenFile& f, int keyNumber, StmtKind kind, int& status) {
+  const int id = (keyNumber + 1) * 64 + kind;
+  auto it = f.Stmts.find(id);
+  if (it != f.Stmts.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  const RMKey* key = keyNumber >= 0 ? &f.Spec.Keys[keyNumber] : nullptr;
+  std::string sql = StmtText(key, kind);
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(f.Db, sql.c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    status = StatusFromSqlite(rc);
+    if (status == RMS_OK) status = RMS_IO_ERROR;
+    return nullptr;
+  }
+  f.Stmts[id] = st;
+  return st;
+}
+
+int Exec(RMOpenFile& f, StmtKind kind) {
+  int status = 0;
+  sqlite3_stmt* st = Stmt(f, -1, kind, status);
+  if (!st) return status;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? RMS_OK : StatusFromSqlite(rc);
+}
+
+void BindBlob(sqlite3_stmt* st, int index, const std::string& bytes) {
+  if (bytes.empty())
+    sqlite3_bind_zeroblob(st, index, 0);
+  else
+    sqlite3_bind_blob(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// The key value of a record along a key: the segments' bytes one after the
+// other (a segment beyond a short record's end is filled with NULs); for the
+// automatic-increment key the record number, 4 bytes little-endian.
+std::string KeyValueOf(const RMKey& key, int64_t recno, const std::string& data) {
+  std::string v;
+  if (key.AutoIncrement) {
+    v.assign(4, '\0');
+    Put32(v, 0, static_cast<uint32_t>(recno));
+    return v;
+  }
+  for (const RMKeySegment& seg : key.Segments) {
+    std::string part(static_cast<size_t>(seg.Length), '\0');
+    const size_t from = static_cast<size_t>(seg.Position - 1);
+    if (from < data.size()) {
+      size_t n = std::min(part.size(), data.size() - from);
+      std::memcpy(part.data(), data.data() + from, n);
+    }
+    v += part;
+  }
+  return v;
+}
+
+// Binds a key value (from the key buffer or the currency) to ?1.. of a
+// key statement; returns the next free parameter index.
+int BindKey(sqlite3_stmt* st, const RMKey& key, const std::string& value) {
+  if (key.AutoIncrement) {
+    std::string v = value;
+    v.resize(4, '\0');
+    sqlite3_bind_int64(st, 1, static_cast<int32_t>(Get32(v, 0)));
+    return 2;
+  }
+  size_t at = 0;
+  int index = 1;
+  for (const RMKeySegment& seg : key.Segments) {
+    std::string part(static_cast<size_t>(seg.Length), '\0');
+    if (at < value.size()) {
+      size_t n = std::min(part.size(), value.size() - at);
+      std::memcpy(part.data(), value.data() + at, n);
+    }
+    at += static_cast<size_t>(seg.Length);
+    BindBlob(st, index++, part);
+  }
+  return index;
+}
+
+// Runs a select statement that yields at most one row.
+int FetchOne(sqlite3_stmt* st, bool& found, int64_t& recno, std::string& data) {
+  int rc = sqlite3_step(st);
+  found = false;
+  if (rc == SQLITE_ROW) {
+    found = true;
+    recno = sqlite3_column_int64(st, 0);
+    const void* p = sqlite3_column_blob(st, 1);
+    int n = sqlite3_column_bytes(st, 1);
+    data.assign(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
+    rc = SQLITE_DONE;
+  }
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? RMS_OK : StatusFromSqlite(rc);
+}
+
+int ReadByRecno(RMOpenFile& f, int64_t recno, bool& found, std::string& data) {
+  int status = 0;
+  sqlite3_stmt* st = Stmt(f, -1, SK_BYRECNO, status);
+  if (!st) return status;
+  sqlite3_bind_int64(st, 1, recno);
+  int64_t r = 0;
+  return FetchOne(st, found, r, data);
+}
+
+// ---------- specification ----------
+
+std::string SchemaSql(const RMFileSpec& spec) {
+  std::string sql =
+      "CREATE TABLE fwd_meta(name TEXT PRIMARY KEY, value BLOB);"
+      "CREATE TABLE records(recno INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);";
+  for (size_t k = 0; k < spec.Keys.size(); ++k) {
+    const RMKey& key = spec.Keys[k];
+    if (key.AutoIncrement) continue;  // the record number is the table's own key
+    sql += std::string("CREATE ") + (key.Duplicates ? "" : "UNIQUE ") + "INDEX key" + std::to_string(k) +
+           " ON records(" + KeyTuple(key, key.Duplicates, nullptr) + ");";
+  }
+  return sql;
+}
+
+// ---------- operations ----------
+
+int DoCreate(std::string& keyBuffer, const void* data, int dataLength, int keyNumber) {
+  std::string dosPath = PathFromKeyBuffer(keyBuffer);
+  if (dosPath.empty()) return RMS_INVALID_FILE_NAME;
+  std::string host;
+  int err = DosMapPath(dosPath, host);
+  if (err != 0) return StatusFromDosError(err);
+  if (dataLength < 16 || data == nullptr) return RMS_INVALID_SPEC;
+  std::string specText(static_cast<const char*>(data), static_cast<size_t>(dataLength));
+  RMFileSpec spec;
+  int st = RMParseSpec(specText, spec);
+  if (st != 0) return st;
+  if (HostFileExists(host)) {
+    if (keyNumber == -1) return RMS_FILE_EXISTS;
+    if (::unlink(host.c_str()) != 0) return errno == ENOENT ? RMS_OK : RMS_ACCESS_DENIED;
+  }
+  ::unlink((host + "-journal").c_str());
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    if (db) sqlite3_close_v2(db);
+    return rc == SQLITE_CANTOPEN ? RMS_FILE_NOT_FOUND : StatusFromSqlite(rc);
+  }
+  std::string sql = "BEGIN;" + SchemaSql(spec);
+  rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* ins = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO fwd_meta(name, value) VALUES(?1, ?2)", -1, &ins, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(ins, 1, "format", -1, SQLITE_STATIC);
+      sqlite3_bind_text(ins, 2, RM_FORMAT_MAGIC, -1, SQLITE_STATIC);
+      rc = sqlite3_step(ins);
+      if (rc == SQLITE_DONE) {
+        sqlite3_reset(ins);
+        sqlite3_bind_text(ins, 1, "spec", -1, SQLITE_STATIC);
+        sqlite3_bind_blob(ins, 2, specText.data(), static_cast<int>(specText.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(ins);
+      }
+      sqlite3_finalize(ins);
+      if (rc == SQLITE_DONE) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+  }
+  sqlite3_close_v2(db);
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    ::unlink(host.c_str());
+    int s = StatusFromSqlite(rc);
+    return s == RMS_OK ? RMS_IO_ERROR : s;
+  }
+  return RMS_OK;
+}
+
+// Reads and checks the metadata of a just opened database.
+int ReadMeta(sqlite3* db, RMFileSpec& spec) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT name, value FROM fwd_meta WHERE name IN ('format','spec')", -1, &st,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    int s = StatusFromSqlite(rc);
+    // A database without our tables, or no database at all.
+    return (s == RMS_FILE_LOCKED) ? s : RMS_NOT_RM_FILE;
+  }
+  std::string format, specText;
+  bool haveSpec = false;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    const void* p = sqlite3_column_blob(st, 1);
+    int n = sqlite3_column_bytes(st, 1);
+    std::string value(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
+    if (name && std::strcmp(name, "format") == 0) format = value;
+    if (name && std::strcmp(name, "spec") == 0) {
+      specText = value;
+      haveSpec = true;
+    }
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    int s = StatusFromSqlite(rc);
+    return s == RMS_FILE_LOCKED ? s : RMS_NOT_RM_FILE;
+  }
+  if (format != RM_FORMAT_MAGIC || !haveSpec) return RMS_NOT_RM_FILE;
+  if (RMParseSpec(specText, spec) != 0) return RMS_NOT_RM_FILE;
+  // The records table must be there and readable.
+  rc = sqlite3_prepare_v2(db, "SELECT recno, data FROM records LIMIT 1", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return RMS_NOT_RM_FILE;
+  rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    int s = StatusFromSqlite(rc);
+    return s == RMS_FILE_LOCKED ? s : RMS_NOT_RM_FILE;
+  }
+  return RMS_OK;
+}
+
+int DoOpen(std::string& posBlock, std::string& keyBuffer, int mode) {
+  RMSTATE.LastOpenMode = mode;
+  std::string dosPath = PathFromKeyBuffer(keyBuffer);
+  if (dosPath.empty()) return RMS_INVALID_FILE_NAME;
+  std::string host;
+  int err = DosMapPath(dosPath, host);
+  if (err != 0) return StatusFromDosError(err);
+  struct stat stt {};
+  if (::stat(host.c_str(), &stt) != 0 || !S_ISREG(stt.st_mode)) return RMS_FILE_NOT_FOUND;
+
+  auto* f = new RMOpenFile;
+  f->HostPath = host;
+  // The lock file first: an exclusive open elsewhere answers 85 before the
+  // database is touched.
+  f->LockFd = ::open((host + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (f->LockFd < 0) f->LockFd = ::open((host + ".lck").c_str(), O_RDONLY | O_CLOEXEC);
+  if (!LockRange(f->LockFd, 0, mode == -4 ? F_WRLCK : F_RDLCK, false)) {
+    CloseFile(f);
+    return RMS_FILE_LOCKED;
+  }
+  int rc = sqlite3_open_v2(host.c_str(), &f->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    int s = (rc == SQLITE_CANTOPEN) ? RMS_ACCESS_DENIED : StatusFromSqlite(rc);
+    CloseFile(f);
+    return s;
+  }
+  sqlite3_busy_timeout(f->Db, 100);
+  int status = ReadMeta(f->Db, f->Spec);
+  if (status != RMS_OK) {
+    CloseFile(f);
+    return status;
+  }
+  // Open modes differ in durability only.
+  const char* sync = mode == -1 ? "PRAGMA synchronous=OFF" : (mode == -3 ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  sqlite3_exec(f->Db, sync, nullptr, nullptr, nullptr);
+
+  f->Generation = RMSTATE.NextGeneration++;
+  uint32_t handle = 0;
+  for (size_t i = 0; i < RMSTATE.Files.size(); ++i)
+    if (RMSTATE.Files[i] == nullptr) {
+      handle = static_cast<uint32_t>(i + 1);
+      break;
+    }
+  if (handle == 0) {
+    RMSTATE.Files.push_back(nullptr);
+    handle = static_cast<uint32_t>(RMSTATE.Files.size());
+  }
+  RMSTATE.Files[handle - 1] = f;
+  WritePosBlock(posBlock, handle, *f);
+  ++RMSTATE.Opens;
+  return RMS_OK;
+}
+
+void DropHandle(const std::string& posBlock) {
+  uint32_t handle = Get32(posBlock, 4);
+  RMOpenFile* f = FileOf(posBlock);
+  if (!f) return;
+  RMSTATE.Files[handle - 1] = nullptr;
+  CloseFile(f);
+}
+
+void SetCurrency(RMOpenFile& f, int keyNumber, int64_t recno, const std::string& keyValue) {
+  f.HasCurrency = true;
+  f.CurKey = keyNumber;
+  f.CurRecno = recno;
+  f.CurKeyValue = keyValue;
+}
+
+// Takes the record lock a get variant asks for. bias 1..4.
+int TakeRecordLock(RMOpenFile& f, int bias, int64_t recno) {
+  const bool wait = (bias == 1 || bias == 3);
+  const bool single = (bias == 1 || bias == 2);
+  if (single && f.SingleLock != 0 && f.SingleLock != recno) ReleaseSingleLock(f);
+  if (!LockRange(f.LockFd, RecordLockByte(recno), F_WRLCK, wait)) return RMS_RECORD_LOCKED;
+  if (single)
+    f.SingleLock = recno;
+  else
+    f.MultiLocks.insert(recno);
+  return RMS_OK;
+}
+
+int DoGet(RMOpenFile& f, std::string& posBlock, int base, int bias, bool keyOnly, void* data, int& dataLength,
+          std::string& keyBuffer, int keyNumber) {
+  if (keyNumber < 0 || keyNumber >= static_cast<int>(f.Spec.Keys.size())) return RMS_INVALID_KEY_NUMBER;
+  const RMKey& key = f.Spec.Keys[keyNumber];
+  StmtKind kind;
+  switch (base) {
+    case OP_GETEQUAL: kind = SK_EQUAL; break;
+    case OP_GETNEXT: kind = SK_NEXT; break;
+    case OP_GETPREV: kind = SK_PREV; break;
+    case OP_GETGT: kind = SK_GT; break;
+    case OP_GETGE: kind = SK_GE; break;
+    case OP_GETLT: kind = SK_LT; break;
+    case OP_GETLE: kind = SK_LE; break;
+    case OP_GETFIRST: kind = SK_FIRST; break;
+    default: kind = SK_LAST; break;
+  }
+  if (kind == SK_NEXT || kind == SK_PREV) {
+    if (!f.HasCurrency) return RMS_INVALID_POSITIONING;
+    if (f.CurKey != keyNumber) return RMS_DIFFERENT_KEY_NUMBER;
+  }
+  int status = 0;
+  sqlite3_stmt* st = Stmt(f, keyNumber, kind, status);
+  if (!st) return status;
+  if (kind == SK_NEXT || kind == SK_PREV) {
+    int next = BindKey(st, key, f.CurKeyValue);
+    if (!key.AutoIncrement) sqlite3_bind_int64(st, next, f.CurRecno);
+  } else if (kind != SK_FIRST && kind != SK_LAST) {
+    BindKey(st, key, keyBuffer);
+  }
+  bool found = false;
+  int64_t recno = 0;
+  std::string rec;
+  status = FetchOne(st, found, recno, rec);
+  if (status != RMS_OK) return status;
+  if (!found) return kind == SK_EQUAL ? RMS_KEY_NOT_FOUND : RMS_END_OF_FILE;
+
+  if (bias >= 1 && bias <= 4) {
+    status = TakeRecordLock(f, bias, recno);
+    if (status != RMS_OK) return status;
+  }
+  std::string keyValue = KeyValueOf(key, recno, rec);
+  SetCurrency(f, keyNumber, recno, keyValue);
+  UpdateCurrencyInPosBlock(posBlock, f);
+  keyBuffer = keyValue;
+  if (keyOnly) return RMS_OK;
+  // A stored record of the wrong length in a file of fixed-length records
+  // is damage: report it, but keep the position so that a walk can go on.
+  if (!f.Spec.VariableLength && static_cast<int>(rec.size()) != f.Spec.RecordLength) return RMS_IO_ERROR;
+  int n = static_cast<int>(rec.size());
+  if (n > dataLength) {
+    if (data && dataLength > 0) std::memcpy(data, rec.data(), static_cast<size_t>(dataLength));
+    return RMS_DATA_BUFFER_SHORT;
+  }
+  if (data && n > 0) std::memcpy(data, rec.data(), static_cast<size_t>(n));
+  dataLength = n;
+  return RMS_OK;
+}
+
+// The record to write: fixed-length files take exactly the record length.
+int RecordFromBuffer(const RMOpenFile& f, const void* data, int dataLength, std::string& rec) {
+  if (data == nullptr || dataLength < f.Spec.RecordLength) return RMS_DATA_BUFFER_SHORT;
+  int n = f.Spec.VariableLength ? dataLength : f.Spec.RecordLength;
+  rec.assign(static_cast<const char*>(data), static_cast<size_t>(n));
+  return RMS_OK;
+}
+
+const RMKey* AutoIncKey(const RMOpenFile& f) {
+  for (const RMKey& k : f.Spec.Keys)
+    if (k.AutoIncrement) return &k;
+  return nullptr;
+}
+
+int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLength, std::string& keyBuffer,
+             int keyNumber) {
+  if (keyNumber < 0 || keyNumber >= static_cast<int>(f.Spec.Keys.size())) return RMS_INVALID_KEY_NUMBER;
+  std::string rec;
+  int status = RecordFromBuffer(f, data, dataLength, rec);
+  if (status != RMS_OK) return status;
+  const RMKey* ai = AutoIncKey(f);
+  size_t aiAt = ai ? static_cast<size_t>(ai->Segments[0].Position - 1) : 0;
+  int64_t given = 0;
+  if (ai && aiAt + 4 <= rec.size()) given = static_cast<int32_t>(Get32(rec, aiAt));
+
+  status = Exec(f, SK_BEGIN);
+  if (status != RMS_OK) return status;
+  int64_t recno = 0;
+  int rc;
+  if (given != 0) {
+    sqlite3_stmt* st = Stmt(f, -1, SK_INSERT_RECNO, status);
+    if (!st) {
+      Exec(f, SK_ROLLBACK);
+      return status;
+    }
+    sqlite3_bind_int64(st, 1, given);
+    BindBlob(st, 2, rec);
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    recno = given;
+  } else {
+    sqlite3_stmt* st = Stmt(f, -1, SK_INSERT, status);
+    if (!st) {
+      Exec(f, SK_ROLLBACK);
+      return status;
+    }
+    BindBlob(st, 1, rec);
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    recno = sqlite3_last_insert_rowid(f.Db);
+    if (rc == SQLITE_DONE && ai && aiAt + 4 <= rec.size()) {
+      Put32(rec, aiAt, static_cast<uint32_t>(recno));
+      sqlite3_stmt* up = Stmt(f, -1, SK_UPDATE, status);
+      if (!up) {
+        Exec(f, SK_ROLLBACK);
+        return status;
+      }
+      sqlite3_bind_int64(up, 1, recno);
+      BindBlob(up, 2, rec);
+      rc = sqlite3_step(up);
+      sqlite3_reset(up);
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    Exec(f, SK_ROLLBACK);
+    return StatusFromSqlite(rc);
+  }
+  status = Exec(f, SK_COMMIT);
+  if (status != RMS_OK) {
+    Exec(f, SK_ROLLBACK);
+    return status;
+  }
+  std::string keyValue = KeyValueOf(f.Spec.Keys[keyNumber], recno, rec);
+  SetCurrency(f, keyNumber, recno, keyValue);
+  UpdateCurrencyInPosBlock(posBlock, f);
+  keyBuffer = keyValue;
+  return RMS_OK;
+}
+
+int DoUpdateOrDelete(RMOpenFile& f, std::string& posBlock, bool isDelete, const void* data, int dataLength,
+                     std::string& keyBuffer, int keyNumber) {
+  if (!f.HasCurrency) return RMS_INVALID_POSITIONING;
+  if (LockedByOther(f.LockFd, RecordLockByte(f.CurRecno))) return RMS_RECORD_LOCKED;
+  bool found = false;
+  std::string old;
+  int status = ReadByRecno(f, f.CurRecno, found, old);
+  if (status != RMS_OK) return status;
+  if (!found) return RMS_INVALID_POSITIONING;
+  int rc;
+  std::string rec;
+  if (isDelete) {
+    sqlite3_stmt* st = Stmt(f, -1, SK_DELETE, status);
+    if (!st) return status;
+    sqlite3_bind_int64(st, 1, f.CurRecno);
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+  } else {
+    status = RecordFromBuffer(f, data, dataLength, rec);
+    if (status != RMS_OK) return status;
+    for (const RMKey& key : f.Spec.Keys) {
+      if (key.Modifiable) continue;
+      std::string before = KeyValueOf(key, f.CurRecno, old);
+      std::string after = key.AutoIncrement ? before : KeyValueOf(key, f.CurRecno, rec);
+      if (key.AutoIncrement) {
+        size_t at = static_cast<size_t>(key.Segments[0].Position - 1);
+        if (at + 4 <= rec.size()) after.assign(rec, at, 4);
+      }
+      if (before != after) return RMS_KEY_NOT_MODIFIABLE;
+    }
+    sqlite3_stmt* st = Stmt(f, -1, SK_UPDATE, status);
+    if (!st) return status;
+    sqlite3_bind_int64(st, 1, f.CurRecno);
+    BindBlob(st, 2, rec);
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
+  ReleaseSingleLock(f);
+  if (f.MultiLocks.erase(f.CurRecno)) UnlockRange(f.LockFd, RecordLockByte(f.CurRecno));
+  if (isDelete) {
+    // The position stays between the neighbours of the deleted record.
+    return RMS_OK;
+  }
+  if (keyNumber >= 0 && keyNumber < static_cast<int>(f.Spec.Keys.size())) {
+    std::string keyValue = KeyValueOf(f.Spec.Keys[keyNumber], f.CurRecno, rec);
+    SetCurrency(f, keyNumber, f.CurRecno, keyValue);
+    keyBuffer = keyValue;
+  } else {
+    f.CurKeyValue = KeyValueOf(f.Spec.Keys[f.CurKey], f.CurRecno, rec);
+  }
+  UpdateCurrencyInPosBlock(posBlock, f);
+  return RMS_OK;
+}
+
+}  // namespace
+
+int RMParseSpec(const std::string& spec, RMFileSpec& out) {
+  out = RMFileSpec{};
+  if (spec.size() < 16) return RMS_INVALID_SPEC;
+  out.RecordLength = Get16(spec, 0);
+  out.PageSize = Get16(spec, 2);
+  const int nKeys = Get16(spec, 4);
+  out.FileFlags = Get16(spec, 10);
+  out.VariableLength = (out.FileFlags & 1) != 0;
+  if (out.RecordLength < 1) return RMS_RECORD_LENGTH;
+  if (nKeys < 0 || nKeys > 24) return RMS_INVALID_SPEC;
+  size_t at = 16;
+  for (int k = 0; k < nKeys; ++k) {
+    RMKey key;
+    for (;;) {
+      if (at + 16 > spec.size() || key.Segments.size() >= 24) return RMS_INVALID_SPEC;
+      RMKeySegment seg;
+      seg.Position = Get16(spec, at);
+      seg.Length = Get16(spec, at + 2);
+      seg.Flags = Get16(spec, at + 4);
+      seg.ExtendedType = (seg.Flags & 256) ? static_cast<uint8_t>(spec[at + 10]) : 0;
+      at += 16;
+      if (seg.Position < 1 || seg.Length < 1 || seg.Length > RM_MAX_KEYBUF ||
+          seg.Position + seg.Length - 1 > out.RecordLength)
+        return RMS_INVALID_SPEC;
+      key.Segments.push_back(seg);
+      key.Length += seg.Length;
+      if ((seg.Flags & 16) == 0) break;
+    }
+    const RMKeySegment& first = key.Segments[0];
+    key.Duplicates = (first.Flags & 1) != 0;
+    key.Modifiable = (first.Flags & 2) != 0;
+    key.AutoIncrement = first.ExtendedType == AUTOINC_TYPE;
+    if (key.AutoIncrement && (key.Segments.size() != 1 || first.Length != 4 || key.Duplicates))
+      return RMS_INVALID_SPEC;
+    if (key.Length > RM_MAX_KEYBUF) return RMS_INVALID_SPEC;
+    out.Keys.push_back(key);
+  }
+  return RMS_OK;
+}
+
+int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
+           int keyNumber) {
+  ++RMSTATE.Calls;
+  RMSTATE.LastPosBlockIn = posBlock;
+  if (posBlock.size() != 128) return RMS_POSBLOCK_LENGTH;
+  if (keyBuffer.size() > static_cast<size_t>(RM_MAX_KEYBUF)) return RMS_KEY_BUFFER;
+  if (dataLength < 0) return RMS_DATA_BUFFER_SHORT;
+
+  if (operation == OP_RESET) {
+    // Releases every file and lock of this process.
+    for (RMOpenFile*& f : RMSTATE.Files) {
+      CloseFile(f);
+      f = nullptr;
+    }
+    return RMS_OK;
+  }
+  if (operation == OP_CREATE) return DoCreate(keyBuffer, data, dataLength, keyNumber);
+  if (operation == OP_OPEN) return DoOpen(posBlock, keyBuffer, keyNumber);
+
+  RMOpenFile* f = FileOf(posBlock);
+  if (f == nullptr) return RMS_FILE_NOT_OPEN;
+  if (operation == OP_CLOSE) {
+    DropHandle(posBlock);
+    return RMS_OK;
+  }
+  if (operation == OP_INSERT) return DoInsert(*f, posBlock, data, dataLength, keyBuffer, keyNumber);
+  if (operation == OP_UPDATE) return DoUpdateOrDelete(*f, posBlock, false, data, dataLength, keyBuffer, keyNumber);
+  if (operation == OP_DELETE) return DoUpdateOrDelete(*f, posBlock, true, data, dataLength, keyBuffer, keyNumber);
+
+  if (operation < OP_GETEQUAL) return RMS_INVALID_OPERATION;
+  const int bias = operation / 100;
+  int base = operation % 100;
+  bool keyOnly = false;
+  if (base >= 50) {
+    keyOnly = true;
+    base -= 50;
+  }
+  if (bias > 4 || base < OP_GETEQUAL || base > OP_GETLAST) return RMS_INVALID_OPERATION;
+  return DoGet(*f, posBlock, base, bias, keyOnly, data, dataLength, keyBuffer, keyNumber);
+}
+
+int RMOpenFileCount() {
+  int n = 0;
+  for (RMOpenFile* f : RMSTATE.Files)
+    if (f) ++n;
+  return n;
+}
+
+void ResetRMState() {
+  for (RMOpenFile*& f : RMSTATE.Files) {
+    CloseFile(f);
+    f = nullptr;
+  }
+  RMSTATE.Files.clear();
+  RMSTATE.Calls = 0;
+  RMSTATE.Opens = 0;
+  RMSTATE.LastOpenMode = 0;
+  RMSTATE.LastPosBlockIn.clear();
+}
