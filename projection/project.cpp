@@ -1,0 +1,338 @@
+// Projection of the assets over the years and the run-wide accumulators.
+#include "projection/project.h"
+
+#include <cmath>
+
+#include "database/entity.h"
+#include "database/records.h"
+#include "driver/trace.h"
+#include "engine/context.h"
+#include "engine/dates.h"
+#include "engine/exec.h"
+#include "engine/load.h"
+#include "engine/verify.h"
+#include "projection/closeyear.h"
+#include "ui/message.h"
+#include "util/numtext.h"
+#include "util/util.h"
+
+ProjectionState Projection;
+
+ProjectionState::ProjectionState() {
+  for (DblArray* a : {&ProjDepr, &FdDepr, &BkDepr, &AmtDepr, &BkTotal, &FdTotalBk, &BkDiff, &FdTotalAmt, &AmtTotal,
+                      &AmtDiff, &PrefTotal, &AdjTotal, &CombinedTotal, &YearLabel})
+    a->Dim(1, ProjYears);
+}
+
+void ResetProjection() { Projection = ProjectionState(); }
+
+void SplitDateParts(int32_t date, double parts[5]) { SplitDate(date, parts); }
+
+namespace {
+bool Blank(const std::string& s) { return QPTRIM(s).empty(); }
+
+// A fixed-length text field receiving a shorter text: left-justified,
+// padded with blanks to the field's width.
+void SetText(std::string& field, const std::string& value) {
+  const std::size_t width = field.size();
+  field = value;
+  if (field.size() < width) field.append(width - field.size(), ' ');
+  else if (width > 0) field.resize(width);
+}
+
+// An asset without a detail record of a kind has none: the array forms are
+// emptied before the asset's records are read, so nothing of the asset
+// projected before (a retirement above all) is carried into this one.
+void ClearDetailArrays() {
+  FA280FArr = F280ArrayForm{};
+  FARetArr = RetArrayForm{};
+  FAITCArr = ITCArrayForm{};
+  FALaserArr = LaserArrayForm{};
+  FAUPArr = UPArrayForm{};
+  FAADRArr = ADRArrayForm{};
+}
+
+// Leading years of zero depreciation are expected for an asset placed in
+// service after the current year, and for one placed in the current year
+// whose convention gives it no depreciation there.
+int16_t LeadingZeroYears() {
+  const auto& P = Projection;
+  if (CompareTolerant(P.InServiceParts[1], P.CurFyEndParts[1]) > 0) return 1;
+  if (CompareTolerant(P.InServiceParts[1], P.PrevFyEndParts[1]) > 0) {
+    const std::string conv = FAMethAsset.ConventionCode.substr(0, 1);
+    if (conv == "3" || conv == "6") return 1;
+    if (conv == "1" && CompareTolerant(P.InServiceParts[3], 15) > 0 &&
+        CompareTolerant(P.InServiceParts[2], P.CurFyEndParts[2]) == 0)
+      return 1;
+  }
+  return 0;
+}
+
+// Each asset and book is limited on its own, not against the other assets.
+void SetSec179Limits() {
+  EntityValue[EV::Sec179LimitPre1987] = 5000;
+  EntityValue[EV::Sec179Limit] = 37500;
+  EntityValue[EV::Sec179RegularLimit] = 17500;
+  EntityValue[EV::Sec179UsedPre1987] = 0;
+  EntityValue[EV::Sec179UsedPost1986] = 0;
+  EntityValue[EV::StSec179UsedPre1987] = 0;
+  EntityValue[EV::StSec179UsedPost1986] = 0;
+  EntityValue[EV::StSec179RegularUsed] = 0;
+  EntityValue[EV::Sec179RegularUsed] = 0;
+}
+
+void ShowYear(int y) {
+  PRINTFIELDS(24, 55, 8, 12, PF_WRITE, "", std::string_view("Year: " + NumTextTrim(y)));
+}
+
+// The year's depreciation taken from the array form: the alternative
+// depreciation of listed property that moved to its alternative method,
+// the section 179 expense in the asset's first year.
+double YearAmount() {
+  const double state = FAMethArr.MethodState;
+  double amount = (CompareTolerant(state, 8) == 0 || CompareTolerant(state, 9) == 0) ? FA280FArr.AltYearDepr
+                                                                                      : FAMethArr.YearDepr;
+  if (CompareTolerant(FAMethArr.YearInLife, 1) == 0) amount += FAMethArr.Sec179Expense;
+  return amount;
+}
+}  // namespace
+
+void GetAssetInfo() {
+  TRACEPROC("FAPROCAL: GetAssetInfo");
+  auto& P = Projection;
+  if (Blank(P.BookCode[1])) return;
+
+  std::string book = P.BookCode[1];
+  int32_t fyEnd = P.RunFyEndDate;
+  // An asset without a book-1 record is left out of every total.
+  if (DepCalc(book, fyEnd) != 0) return;
+  MatNum(P.FdDepr, P.ProjDepr);
+  P.Book1Found = 1;
+
+  if (!Blank(P.BookCode[2])) {
+    book = P.BookCode[2];
+    fyEnd = P.RunFyEndDate;
+    if (DepCalc(book, fyEnd) != 0) {
+      P.Book2Missing = 1;
+    } else {
+      P.Book2Found = 1;
+      MatNum(P.BkDepr, P.ProjDepr);
+    }
+  } else {
+    P.Book2Missing = 1;
+  }
+
+  if (!Blank(P.BookCode[3])) {
+    book = P.BookCode[3];
+    fyEnd = P.RunFyEndDate;
+    if (DepCalc(book, fyEnd) != 0) {
+      P.Book3Missing = 1;
+    } else {
+      P.Book3Found = 1;
+      MatNum(P.AmtDepr, P.ProjDepr);
+      P.AssetAmtKind = FAMethAsset.AmtItemKind.substr(0, 1);
+    }
+  } else {
+    P.Book3Missing = 1;
+  }
+
+  if (P.Book2Missing == 1 && P.Book3Missing == 1) return;
+
+  const bool withBook2 = !Blank(P.BookCode[2]) && P.Book2Missing == 0;
+  const bool withBook3 = !Blank(P.BookCode[3]) && P.Book3Missing == 0;
+  for (int y = 1; y <= ProjYears; ++y) {
+    if (withBook2) {
+      P.FdTotalBk(y) += P.FdDepr(y);
+      P.BkTotal(y) += P.BkDepr(y);
+      P.BkDiff(y) += P.BkDepr(y) - P.FdDepr(y);
+    }
+    if (withBook3) {
+      P.FdTotalAmt(y) += P.FdDepr(y);
+      P.AmtTotal(y) += P.AmtDepr(y);
+      P.AmtDiff(y) += P.FdDepr(y) - P.AmtDepr(y);
+      const double d = P.FdDepr(y) - P.AmtDepr(y);
+      if (P.AssetAmtKind == "M") {
+        // An AMT adjustment item counts with its sign.
+        P.AdjTotal(y) += d;
+        P.CombinedTotal(y) += d;
+      } else {
+        // A preference item counts only when book 1 exceeds book 3.
+        const double p = MaxDbl(0, d);
+        P.PrefTotal(y) += p;
+        P.CombinedTotal(y) += p;
+      }
+    }
+  }
+}
+
+int DepCalc(std::string& book, int32_t& fyEnd) {
+  TRACEPROC("FAPROCAL: DepCalc%");
+  auto& P = Projection;
+  for (int y = 1; y <= ProjYears; ++y) P.ProjDepr(y) = 0;
+
+  const std::string bookCode = book;  // handed back unchanged
+  SetText(FAMethAsset.BookCode, bookCode);
+  FAMethAsset.AssetNumber = FAMasterAsset.AssetNumber;
+  ResetSubRecord("280f");
+  ResetSubRecord("itc");
+  ResetSubRecord("ret");
+  ResetSubRecord("adr");
+
+  const int status = GetFAMethAsset(FAFile.Slot, "=", 0, FAKeyNumber);
+  if (status != 0) return status;
+
+  RecordsToArrays("asset");
+  ClearDetailArrays();
+  ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1);
+
+  const std::string conv = FAMethAsset.ConventionCode.substr(0, 1);
+  P.AdrConventionFlag = (conv == "4" || conv == "5" || conv == "6") ? 1 : 0;
+
+  SplitDateParts(FAMethAsset.InServiceDate, P.InServiceParts);
+  P.ProjFyEndDate = fyEnd;
+  SplitDateParts(FAHeader.LastClosedYearEnd, P.PrevFyEndParts);
+  SplitDateParts(P.ProjFyEndDate, P.CurFyEndParts);
+
+  P.StartZeroAllowed = LeadingZeroYears();
+
+  for (int i = 1; i <= 4; ++i) P.RetireParts[i] = 0;
+  const int32_t retireDate = static_cast<int32_t>(FARetArr.RetireDate);
+  if (retireDate != 0) {
+    SplitDateParts(retireDate, P.RetireParts);
+    // Retired before the current year: nothing to project, the book still
+    // counts as found.
+    if (CompareTolerant(P.RetireParts[1], P.PrevFyEndParts[1]) <= 0) return 0;
+  }
+
+  SetSec179Limits();
+
+  for (int y = 1;; ++y) {
+    ShowYear(y);
+    if (y != 1) {
+      // Year 1 takes the figures stored on the records; every later year is
+      // the roll-forward of the one before, run through the engine.
+      CloseYear();
+      Dates1();
+      int16_t mode = 1;
+      TransferAsset(mode);
+      CalcDepr1();
+      CalcDepr2();
+      mode = 2;
+      TransferAsset(mode);
+    }
+    P.ProjDepr(y) = YearAmount();
+    if (CompareTolerant(P.ProjDepr(y), 0) != 0) P.StartZeroAllowed = 0;
+    if (y == ProjYears) break;
+    if (CompareTolerant(P.ProjDepr(y), 0) == 0 && P.StartZeroAllowed == 0) break;
+  }
+  book = bookCode;
+  return 0;
+}
+
+void Dates1() {
+  TRACEPROC("FAPROCAL: Dates1");
+  auto& P = Projection;
+  // A fiscal year end that the date check rejects leaves the dates as they
+  // are; the engine then computes the year with the previous year's dates.
+  P.ProjFyEndDate = static_cast<int32_t>(CMDateComp(P.ProjFyEndDate));
+  if (P.ProjFyEndDate <= 0) return;
+  const double month = ResultValue[RV::SplitMonth];
+  const int32_t year = P.ProjFyEndDate - (P.ProjFyEndDate / 10000) * 10000;
+
+  std::string begin;
+  if (CompareTolerant(month + 1, 13) == 0) begin = "0101" + NumTextTrim(year + 1);
+  else begin = NumTextTrim(month + 1) + "01" + NumTextTrim(year);
+  if (begin.size() < 8) begin = "0" + begin;
+
+  SplitDateParts(P.ProjFyEndDate, P.PrevFyEndParts);
+  SplitDateParts(P.ProjFyEndDate + 1, P.CurFyEndParts);  // one year on
+
+  TaxYearBeginDate = NumValue(begin);
+  TaxYearEndDate = P.ProjFyEndDate + 1;
+  PeriodBeginDate = TaxYearBeginDate;
+  PeriodEndDate = TaxYearEndDate;
+  P.ProjFyEndDate = static_cast<int32_t>(TaxYearEndDate);
+}
+
+void TransferAsset(int16_t& mode) {
+  TRACEPROC("FAPROCAL: TransferAsset");
+  const auto& M = FAMethAsset;
+  if (mode == 1) {
+    ArraysToRecords("asset");
+    if (M.Has280FRecord > 0) ArraysToRecords("280f");
+    if (M.HasItcRecord > 0) ArraysToRecords("itc");
+    if (M.HasRetRecord > 0) ArraysToRecords("ret");
+    if (M.HasLaserRecord > 0) ArraysToRecords("laser");
+    if (M.HasUpRecord > 0) ArraysToRecords("uop");
+    if (M.HasAdrRecord > 0) ArraysToRecords("adr");
+    FALOAD();
+  } else if (mode == 2) {
+    FAUNLOAD(1);
+    RecordsToArrays("asset");
+    if (M.Has280FRecord > 0) {
+      FAUNLOAD(5);
+      RecordsToArrays("280f");
+      ResetSubRecord("280f");
+    }
+    if (M.HasItcRecord > 0) {
+      FAUNLOAD(3);
+      RecordsToArrays("itc");
+      ResetSubRecord("itc");
+    }
+    if (M.HasRetRecord > 0) {
+      FAUNLOAD(2);
+      RecordsToArrays("ret");
+      ResetSubRecord("ret");
+    }
+    if (M.HasLaserRecord > 0) {
+      FAUNLOAD(6);
+      RecordsToArrays("laser");
+    }
+    if (M.HasUpRecord > 0) RecordsToArrays("uop");  // units are not unloaded
+    if (M.HasAdrRecord > 0) {
+      FAUNLOAD(4);
+      RecordsToArrays("adr");
+      ResetSubRecord("adr");
+    }
+    RecordsToArrays("Master");
+  }
+}
+
+void ResetSubRecord(const std::string& kind) {
+  TRACEPROC("FAPROCAL: ResetSubRecord");
+  if (kind == "ret") {
+    auto& R = FARetAsset;
+    SetText(R.RetireKind, " ");
+    R.RetireDate = 0;
+    for (std::string* f : {&R.SaleProceeds, &R.RetiredCost, &R.AccumOverride, &R.RecaptureOverride,
+                           &R.RecaptureExclusion, &R.BuiltInGain, &R.BigGainOverride, &R.BigEntered})
+      SetText(*f, "0");
+  } else if (kind == "280f") {
+    auto& F = FA280FAsset;
+    for (std::string* f : {&F.ListedLifeMonths, &F.ListedRemainingMonths, &F.AltPriorAccumFull}) SetText(*f, "0");
+    auto& L = FALaserAsset;
+    for (std::string* f : {&L.AltPriorAccum, &L.ExcessRecapture, &L.RecaptureBaseOverride}) SetText(*f, "0");
+  } else if (kind == "adr") {
+    auto& A = FAADRAsset;
+    A.AdrRetireDate1 = 0;
+    A.AdrRetireDate2 = 0;
+    for (std::string* f : {&A.PriorRetired, &A.PriorProceeds, &A.SalvageShareOverride0, &A.SalvageShareOverride1,
+                           &A.SalvageShareOverride2, &A.AdrAccumOverride1, &A.AdrAccumOverride2, &A.AdrRetiredCost1,
+                           &A.AdrRetiredCost2, &A.AdrGainOverride1, &A.AdrGainOverride2, &A.AdrRecaptureOverride1,
+                           &A.AdrRecaptureOverride2, &A.AdrProceeds1, &A.AdrProceeds2})
+      SetText(*f, "0");
+    SetText(A.SalvageOption, "0");
+    A.Number166 = 0;
+    A.Number273 = 0;
+    A.AdrLifeAdjusted = 0;
+    SetText(FARetAsset.GainOverride, "0");
+  } else if (kind == "itc") {
+    auto& I = FAITCAsset;
+    I.ItcEventDate = 0;
+    I.ItcElection = 0;
+    I.ItcRatePctEntered = 0;
+    I.ItcYearsHeldEntered = 0;
+    I.ItcRecapturePctEntered = 0;
+    for (std::string* f : {&I.ItcCreditEntered, &I.ItcRecaptureEntered, &I.AltItcCreditEntered}) SetText(*f, "0");
+  }
+}

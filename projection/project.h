@@ -1,0 +1,95 @@
+// The projection of the assets over the years: the year arrays and the nine
+// run-wide accumulators, the found and missing flags, the projection dates,
+// and the routines that project one asset in its three books.
+//
+// All process-wide state of the projection report (set-up, projection,
+// roll-forward, pages, heading) lives in one plain struct with one instance,
+// `Projection`. Year arrays are 1-based with 64 elements: element y belongs to
+// projected year y, year 1 being the entity's current fiscal year. Date parts
+// are 1-based arrays of four doubles as SplitDate makes them: (1) YYYYMMDD,
+// (2) month, (3) day, (4) year.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "util/util.h"
+
+constexpr int ProjYears = 64;
+
+struct ProjectionState {
+  ProjectionState();
+
+  // Set-up: the current fiscal year end, its year and the three books.
+  int32_t RunFyEndDate = 0;
+  double FirstYear = 0;
+  std::string BookCode[4];        // entries 1..3, two characters each
+  std::string BookList;           // "FD/BK/AM", 30 characters
+
+  // Year arrays (1..64).
+  DblArray ProjDepr, FdDepr, BkDepr, AmtDepr;
+  DblArray BkTotal, FdTotalBk, BkDiff;
+  DblArray FdTotalAmt, AmtTotal, AmtDiff;
+  DblArray PrefTotal, AdjTotal, CombinedTotal;
+  DblArray YearLabel;
+
+  // Flags: run-wide found flags, per-asset missing flags.
+  int16_t Book1Found = 0, Book2Found = 0, Book3Found = 0;
+  int16_t Book2Missing = 0, Book3Missing = 0;
+  std::string AssetAmtKind;
+
+  // Projection dates.
+  int32_t ProjFyEndDate = 0;
+  double CurFyEndParts[5] = {};
+  double PrevFyEndParts[5] = {};
+  double InServiceParts[5] = {};
+  double RetireParts[5] = {};
+  int16_t StartZeroAllowed = 0;
+  int16_t AdrConventionFlag = 0;
+
+  // Values of the closing year used by the year-end roll-forward.
+  double AdrDate1Parts[5] = {};   // never filled by the projection
+  double AdrDate2Parts[5] = {};
+  double RetiredFraction = 0;
+  double RetProceeds = 0, RetRecapture = 0, Ret340 = 0;
+  double AdrRetired1 = 0, AdrRetired2 = 0;
+
+  // Report pages and heading.
+  std::string AmountPicture;
+  int16_t PageNo = 0;
+  std::string RunDate;            // MM/DD/YY, captured at the first heading
+  std::string RunTime;            // HH:MM:SS
+
+  // Report data file: the first write error (0 = none). A report that could
+  // not be written completely must not be handed on as if it had been.
+  int ReportChannel = 0;          // open file number, 0 when closed
+  int ReportWriteError = 0;
+  int64_t ReportLines = 0;
+};
+
+extern ProjectionState Projection;
+
+// Puts the projection state back to its start (all arrays 0, flags cleared).
+void ResetProjection();
+
+// Projects the current master asset (FAMasterAsset) in the three books of
+// BookCode and adds it into the accumulators.
+void GetAssetInfo();
+
+// Projects the asset in one book for up to 64 years from fyEnd into
+// ProjDepr. 0 when the asset has a method record in the book, else the
+// status of the method-record read (ProjDepr all 0).
+int DepCalc(std::string& book, int32_t& fyEnd);
+
+// Advances the projection dates by one fiscal year and hands the new tax
+// year to the engine.
+void Dates1();
+
+// 1: array form to record buffers and into the engine; 2: engine results
+// back into the record buffers and the array form.
+void TransferAsset(int16_t& mode);
+
+// Resets fields of the shared record buffers: "280f", "itc", "ret", "adr".
+void ResetSubRecord(const std::string& kind);
+
+// Date parts of an MMDDYYYY date into parts[1..4] (parts[0] unused).
+void SplitDateParts(int32_t date, double parts[5]);
