@@ -1,0 +1,548 @@
+// The first calculation stage: verification, flags, year in life, months of
+// the year and remaining life.
+//
+// A rejected asset (WorkValue VerifyStatus -1) is computed no further by
+// either stage: its codes are not in the method table, it is land, a required
+// date is 0 or not a valid date, or it is not yet in service.
+#include "engine/verify.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "driver/trace.h"
+#include "engine/context.h"
+#include "engine/conventions.h"
+#include "engine/dates.h"
+#include "engine/exec_slots.h"
+#include "engine/sec179.h"
+#include "engine/tables.h"
+#include "util/util.h"
+
+#if __has_include("engine/adr.h")
+#include "engine/adr.h"
+#else
+#include "engine/standins.h"
+#endif
+
+namespace {
+
+bool Is(double a, double b) { return CompareTolerant(a, b) == 0; }
+bool Above(double a, double b) { return CompareTolerant(a, b) > 0; }
+bool Below(double a, double b) { return CompareTolerant(a, b) < 0; }
+
+// True when text is one character from first to last (byte order).
+bool OneOf(const std::string& text, char first, char last) {
+  return text.size() == 1 && text[0] >= first && text[0] <= last;
+}
+// Text order, for the class ranges of the flags ("A" to "J", "1" to "3").
+bool InTextRange(const std::string& text, const char* first, const char* last) {
+  return text.compare(first) >= 0 && text.compare(last) <= 0;
+}
+
+bool IsAny(const std::string& text, std::initializer_list<const char*> codes) {
+  for (const char* c : codes)
+    if (text == c) return true;
+  return false;
+}
+
+void Reject() { WorkValue[WV::VerifyStatus] = -1; }
+
+// Splits a date into its block: the month, day and year of CMDateComp and the
+// Julian day number. Returns false (block left as it is) when the date is
+// not valid.
+bool SplitInto(double date, DateParts& parts) {
+  if (!Above(CMDateComp(date), 0)) return false;
+  parts.Month = ResultValue[RV::SplitMonth];
+  parts.Day = ResultValue[RV::SplitDay];
+  parts.Year = ResultValue[RV::SplitYear];
+  parts.Julian = CMToJulian(date);
+  return true;
+}
+
+// The table of methods and conventions. Returns false for a combination
+// that is not allowed; sets the class indicators, the switch code and the
+// declining-balance rate of the ones that are.
+bool CheckMethodAndConvention() {
+  const std::string& method = AssetText[AT::MethodCode];
+  std::string& conv = AssetText[AT::ConventionCode];
+  std::string& sw = AssetText[AT::SwitchCode];
+  double& rate = WorkValue[WV::DbRate];
+
+  if (method == "ACR" || method == "SLA") {
+    if (!OneOf(conv, 'A', 'F')) return false;
+    if (OneOf(conv, 'A', 'D')) AcrsPersonal = 1;
+    else AcrsReal = 1;
+    return true;
+  }
+  if (method == "MCR" || method == "MSL" || method == "ADS") {
+    if (!OneOf(conv, 'A', 'J')) return false;
+    if (OneOf(conv, 'A', 'F')) MacrsPersonal = 1;
+    else MacrsReal = 1;
+    if (method == "MCR" && OneOf(conv, 'A', 'F')) {
+      sw = "1";
+      rate = OneOf(conv, 'A', 'D') ? 2.0 : 1.5;
+    }
+    return true;
+  }
+  if (method == "MDB") {
+    if (!OneOf(conv, 'A', 'F')) return false;
+    sw = "1";
+    rate = 1.5;
+    MacrsPersonal = 1;
+    return true;
+  }
+  if (method == "SLS" || method == "SYS") {
+    if (OneOf(conv, '1', '6')) {
+      if (sw == "Y") sw = "1";
+    } else if (OneOf(conv, 'A', 'F')) {
+      sw = "1";
+      MacrsPersonal = 1;
+    } else if (OneOf(conv, 'G', 'J')) {
+      MacrsReal = 1;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (IsAny(method, {"SLM", "SYD", "125", "150", "200"})) {
+    if (!OneOf(conv, '1', '6')) return false;
+    if (method == "125") rate = 1.25;
+    else if (method == "150") rate = 1.5;
+    else if (method == "200") rate = 2.0;
+    if (sw == "Y") sw = "1";
+    return true;
+  }
+  if (IsAny(method, {"AMT", "UP1", "UP2", "OTH"})) {
+    conv = "1";
+    return true;
+  }
+  return false;
+}
+
+// The tax year in which an asset of an earlier year was placed in service.
+void FindInServiceYear() {
+  const double fm = TaxYearBeginParts.Month, fd = TaxYearBeginParts.Day;
+  const double lm = TaxYearEndParts.Month, ld = TaxYearEndParts.Day;
+  const double py = InServiceParts.Year;
+  double firstYear, lastYear;
+  if (Is(fm, 1)) {
+    firstYear = lastYear = py;
+  } else if (Above(InServiceParts.Month, lm)) {
+    firstYear = py;
+    lastYear = py + 1;
+  } else {
+    firstYear = py - 1;
+    lastYear = py;
+  }
+  InServiceYearBeginJulian = CMToJulian(fm * 1000000 + fd * 10000 + firstYear);
+  InServiceYearEndJulian = CMToJulian(lm * 1000000 + ld * 10000 + lastYear);
+}
+
+// A retirement dated after the tax year (or on no valid date) does not
+// belong to this year: its amounts are left out.
+void IgnoreRetirement() {
+  AssetValue[AV::RetireDate] = 0;
+  RetireParts = DateParts{};
+  for (int slot : {AV::SaleExpense, AV::TransferGain, AV::SaleProceeds, AV::RetiredCost,
+                   AV::GainOverride, AV::AccumOverride, AV::RecaptureExclusion, AV::RecaptureOverride})
+    AssetValue[slot] = 0;
+}
+
+void VerifyAdrDate(int slot, int julianSlot) {
+  if (Is(AssetValue[slot], 0)) return;
+  DateParts parts;
+  const bool valid = SplitInto(AssetValue[slot], parts);
+  WorkValue[julianSlot] = parts.Julian;
+  if (!valid || Above(parts.Julian, TaxYearEndParts.Julian)) {
+    AssetValue[slot] = 0;
+    WorkValue[julianSlot] = 0;
+  }
+}
+
+void ConvertUsePercent(int slot) {
+  double& pct = AssetValue[slot];
+  pct = Above(pct, 0) ? pct * 0.01 : 1;
+}
+
+// Life of the alternative method of listed property and automobiles.
+void SetListedLife() {
+  const std::string& method = AssetText[AT::MethodCode];
+  const std::string& type = AssetText[AT::PropertyType];
+  double& listedLife = AssetValue[AV::ListedLifeMonths];
+  const double life = AssetValue[AV::LifeMonths];
+  const bool acrs = method == "ACR" || method == "SLA";
+  if (Is(listedLife, 0)) {
+    if (acrs) {
+      const std::string& conv = AssetText[AT::ConventionCode];
+      if (OneOf(conv, 'A', 'F')) listedLife = MaxDbl(12.0 * tbl179(conv[0] - 'A' + 1), life);
+    } else if (IsAny(method, {"MCR", "MDB", "ADS", "MSL"}) || (method == "SLS" && MacrsPersonal == 1)) {
+      listedLife = MaxDbl(type == "AUTO" ? 60 : 144, life);
+    }
+  }
+  if (acrs) AssetText[AT::ListedAltMethod] = "SLA";
+  else if (MacrsPersonal == 1) AssetText[AT::ListedAltMethod] = "ADS";
+}
+
+bool InTaxYear(double julian) {
+  return !Below(julian, TaxYearBeginParts.Julian) && !Above(julian, TaxYearEndParts.Julian);
+}
+
+void SetRetirementFlags() {
+  const double r = RetireParts.Julian;
+  const bool whole = Is(AssetValue[AV::RetiredCost], AssetValue[AV::Cost]);
+  if (!Is(r, 0) && Below(r, TaxYearBeginParts.Julian) && whole) {
+    CalcFlag[CF::RetiredEarlier] = 1;
+  } else if (InTaxYear(r)) {
+    const bool transfer = AssetText[AT::RetireKind] == "T";
+    if (!transfer) {
+      CalcFlag[CF::RetireFlag] = whole ? 1 : 2;
+      if (!Is(CMRetChk(), 0)) CalcFlag[CF::RetiredEarlier] = whole ? 1 : 2;
+    }
+    CalcFlag[CF::RetireYearFlag] = 1;
+    if (transfer && !Below(AssetValue[AV::TransferGain], 0)) CalcFlag[CF::RetireYearFlag] = 0;
+  }
+}
+
+void SetListedFlag() {
+  if (!Above(AssetValue[AV::QualifiedUsePct], 0.5)) return;
+  const std::string& type = AssetText[AT::PropertyType];
+  const double cls = CalcFlag[CF::MethodClass];
+  if (type == "AUTO" || type == "LIST") {
+    if (Is(cls, 1) || Is(cls, 2)) CalcFlag[CF::ListedFlag] = 1;
+    return;
+  }
+  if (Is(AssetValue[AV::Sec179Elected], 0) && Sec179Marker[1].empty()) return;
+  // Section 179 property inside its recapture period.
+  const double year = AssetValue[AV::YearInLife];
+  const double lifeYears = AssetValue[AV::LifeMonths] / 12;
+  double lastYear;
+  if (Below(InServiceParts.Julian, StatDate19870101)) lastYear = 3;
+  else lastYear = Is(cls, 2) ? lifeYears : lifeYears + 1;
+  if (!Above(year, lastYear)) CalcFlag[CF::ListedFlag] = 2;
+}
+
+// Months of the year by method class; the functions leave their results in
+// the month slots and their return values are not used.
+void MonthsOfYear() {
+  const double cls = CalcFlag[CF::MethodClass];
+  const std::string& method = AssetText[AT::MethodCode];
+  if (Is(cls, 1)) {
+    CMMCRServ();
+  } else if (Is(cls, 2)) {
+    CMACRServ(InServiceParts.Julian, StatDate19840623);
+  } else if (Is(cls, 3)) {
+    if (method == "UP1" || method == "UP2") {
+      AssetValue[AV::MonthsDepreciated] = AssetValue[AV::MonthsInTaxYear];
+      if (!Is(CalcFlag[CF::RetireFlag], 0)) AssetValue[AV::RetireMonths] = AssetValue[AV::MonthsInTaxYear];
+    } else {
+      CMOthServ();
+    }
+  } else if (Is(cls, 4)) {
+    CMAdrServ();
+  }
+}
+
+// The remaining life fitted to the months of the year.
+void FitRemainingLife() {
+  double& remaining = AssetValue[AV::RemainingLifeMonths];
+  const double months = AssetValue[AV::MonthsInTaxYear];
+  if (Is(remaining, 0) || Is(CalcFlag[CF::FirstYearFlag], 1))
+    remaining = CMRemLife(AssetValue[AV::LifeMonths]);
+  else
+    remaining = CMAdjLife(AssetText[AT::MethodCode], AssetText[AT::ConventionCode], remaining);
+  MonthsBasis = remaining;
+  if (Is(AssetValue[AV::ExtendLifeFlag], 1) && !Above(remaining, months)) {
+    // The last part-year of life extends to a whole tax year.
+    MonthsBasis = months;
+    remaining = months;
+    if (AssetText[AT::MethodCode] == "SLS" && !Is(CalcFlag[CF::RetireFlag], 0)) {
+      MonthsBasis = CMRemLife(AssetValue[AV::LifeMonths]);
+      if (Is(MonthsBasis, 0)) MonthsBasis = months;
+    }
+  }
+  AssetValue[AV::MonthsDepreciated] = MinDbl(AssetValue[AV::MonthsDepreciated], remaining);
+  AssetValue[AV::RetireMonths] = MinDbl(AssetValue[AV::RetireMonths], MonthsBasis);
+}
+
+void FitListedRemainingLife() {
+  double& remaining = AssetValue[AV::ListedRemainingMonths];
+  const double months = AssetValue[AV::MonthsInTaxYear];
+  if (Is(remaining, 0))
+    remaining = CMRemLife(AssetValue[AV::ListedLifeMonths]);
+  else
+    remaining = CMAdjLife(AssetText[AT::ListedAltMethod], AssetText[AT::ConventionCode], remaining);
+  if (Is(AssetValue[AV::ExtendLifeFlag], 1) && !Is(remaining, 0) && Below(remaining, months))
+    remaining = months;
+  WorkValue[WV::ListedMonths] = MinDbl(WorkValue[WV::ListedMonths], remaining);
+  WorkValue[WV::ListedRetireMonths] = MinDbl(WorkValue[WV::ListedRetireMonths], remaining);
+}
+
+}  // namespace
+
+void CLEARVAR() {
+  TRACEPROC("FADEPR1/CLEARVAR");
+  TaxYearBeginParts = DateParts{};
+  TaxYearEndParts = DateParts{};
+  InServiceParts = DateParts{};
+  PeriodBeginParts = DateParts{};
+  PeriodEndParts = DateParts{};
+  RetireParts = DateParts{};
+  ItcEventParts = DateParts{};
+  InServiceYearBeginJulian = 0;
+  InServiceYearEndJulian = 0;
+  // The month count of the sum-of-years computations belongs to the asset
+  // too; an asset that skips the remaining-life steps must not see the
+  // previous asset's.
+  MonthsBasis = 0;
+  for (double& v : WorkValue) v = 0;
+  for (double& v : CalcFlag) v = 0;
+  for (double& v : ScratchValue) v = 0;
+}
+
+void Verify() {
+  TRACEPROC("FADEPR1/Verify");
+  AcrsPersonal = 0;
+  AcrsReal = 0;
+  MacrsPersonal = 0;
+  MacrsReal = 0;
+
+  // 2. Method and convention.
+  if (!CheckMethodAndConvention()) return Reject();
+
+  // 3. Declining balance ignores salvage.
+  WorkValue[WV::SalvageUsed] = Above(WorkValue[WV::DbRate], 0) ? 0 : AssetValue[AV::Salvage];
+
+  // 4. Land is never depreciated.
+  if (AssetText[AT::PropertyType] == "LAND") {
+    const double pct = AssetValue[AV::BusinessUsePct];
+    AssetValue[AV::DepreciableBasis] =
+        Is(pct, 0) ? AssetValue[AV::Cost] : AssetValue[AV::Cost] * pct / 100;
+    return Reject();
+  }
+
+  // 5. Every date the calculation needs.
+  for (int slot : {AV::InServiceDate, AV::TaxYearBeginDate, AV::TaxYearEndDate, AV::PeriodBeginDate,
+                   AV::PeriodEndDate})
+    if (Is(AssetValue[slot], 0)) return Reject();
+
+  // 6. The tax year and the in-service date. A date that is present but not
+  // valid leaves nothing sound to compute with (the use percentages and the
+  // month count would stay unconverted), so the asset is not computed.
+  if (!SplitInto(AssetValue[AV::TaxYearBeginDate], TaxYearBeginParts)) return Reject();
+  if (!SplitInto(AssetValue[AV::TaxYearEndDate], TaxYearEndParts)) return Reject();
+  if (!SplitInto(AssetValue[AV::InServiceDate], InServiceParts)) return Reject();
+
+  // 7. Not yet in service.
+  if (Above(InServiceParts.Julian, TaxYearEndParts.Julian)) return Reject();
+
+  // 8. The tax year in which the asset was placed in service.
+  if (Below(InServiceParts.Julian, TaxYearBeginParts.Julian)) {
+    FindInServiceYear();
+  } else {
+    InServiceYearBeginJulian = TaxYearBeginParts.Julian;
+    InServiceYearEndJulian = TaxYearEndParts.Julian;
+  }
+
+  // 9. The projection period.
+  if (!SplitInto(AssetValue[AV::PeriodBeginDate], PeriodBeginParts)) return Reject();
+  if (!SplitInto(AssetValue[AV::PeriodEndDate], PeriodEndParts)) return Reject();
+
+  // 10. A retirement belongs to this year only up to the year's last day.
+  if (!Is(AssetValue[AV::RetireDate], 0)) {
+    const bool valid = SplitInto(AssetValue[AV::RetireDate], RetireParts);
+    if (!valid || Above(RetireParts.Julian, TaxYearEndParts.Julian)) IgnoreRetirement();
+  }
+
+  // 11. The ADR retirement dates, likewise.
+  VerifyAdrDate(AV::AdrRetireDate1, WV::AdrDate1Julian);
+  VerifyAdrDate(AV::AdrRetireDate2, WV::AdrDate2Julian);
+
+  // 12. The date of the credit event: the entered one, or the retirement.
+  if (!Is(AssetValue[AV::ItcEventDateEntered], 0) || AssetText[AT::ItcFlag27] == "X") {
+    DateParts parts;
+    if (!SplitInto(AssetValue[AV::ItcEventDateEntered], parts)) {
+      AssetValue[AV::ItcEventDateEntered] = 0;
+    } else {
+      AssetValue[AV::ItcEventDate] = AssetValue[AV::ItcEventDateEntered];
+      ItcEventParts = parts;
+    }
+  } else if (!Is(AssetValue[AV::ItcCreditEntered], 0) || AssetText[AT::ItcFlag28] == "X") {
+    AssetValue[AV::ItcEventDate] = AssetValue[AV::RetireDate];
+    ItcEventParts = RetireParts;
+  }
+
+  // 13. Use percentages become fractions; none or a negative one is 100 %.
+  ConvertUsePercent(AV::InvestmentUsePct);
+  ConvertUsePercent(AV::BusinessUsePct);
+  ConvertUsePercent(AV::QualifiedUsePct);
+
+  // 14. The retired shares of the cost.
+  const double cost = AssetValue[AV::Cost];
+  if (!Is(cost, 0)) {
+    WorkValue[WV::RetiredFraction] = AssetValue[AV::RetiredCost] / cost;
+    WorkValue[WV::AdrRetiredFraction1] = AssetValue[AV::AdrRetiredCost1] / cost;
+    WorkValue[WV::AdrRetiredFraction2] = AssetValue[AV::AdrRetiredCost2] / cost;
+  }
+
+  // 15. Listed property and automobiles keep an alternative method.
+  const std::string& type = AssetText[AT::PropertyType];
+  if (type == "AUTO" || type == "LIST") SetListedLife();
+
+  // 16. Months of the tax year.
+  if (Is(AssetValue[AV::MonthsInTaxYear], 0))
+    AssetValue[AV::MonthsInTaxYear] = CMMnthCnt(TaxYearBeginParts.Month, TaxYearEndParts.Month);
+
+  // 17. An automobile may run a whole tax year past the end of its life.
+  if (type == "AUTO") AssetValue[AV::ExtendLifeFlag] = 1;
+
+  // 18. Accounting books elect the alternative system for "SLS".
+  if (AssetText[AT::EntityKind] == "AC" && AssetText[AT::MethodCode] == "SLS")
+    AssetText[AT::AdsElectFlag] = "1";
+}
+
+void SETFLAGS() {
+  TRACEPROC("FADEPR1/SETFLAGS");
+  const std::string& method = AssetText[AT::MethodCode];
+  const std::string& conv = AssetText[AT::ConventionCode];
+  const double businessUse = AssetValue[AV::BusinessUsePct];
+  const double qualifiedUse = AssetValue[AV::QualifiedUsePct];
+
+  // 1. Placed in service within the tax year.
+  if (InTaxYear(InServiceParts.Julian)) CalcFlag[CF::FirstYearFlag] = 1;
+
+  // 2. Method class.
+  double& cls = CalcFlag[CF::MethodClass];
+  if (IsAny(method, {"MCR", "MDB", "MSL", "ADS"}) || (method == "SLS" && InTextRange(conv, "A", "J")))
+    cls = 1;
+  else if (method == "ACR" || method == "SLA")
+    cls = 2;
+  else if (IsAny(method, {"UP1", "UP2", "AMT"}) || InTextRange(conv, "1", "3"))
+    cls = 3;
+  else if (InTextRange(conv, "4", "6"))
+    cls = 4;
+
+  // 3. Computation family.
+  double& family = CalcFlag[CF::MethodFamily];
+  if (IsAny(method, {"SLM", "MSL", "ADS", "AMT", "OTH"}) || (method == "MCR" && MacrsReal == 1))
+    family = 1;
+  else if (method == "SYD")
+    family = 2;
+  else if (IsAny(method, {"125", "150", "200", "MDB"}) || (method == "MCR" && MacrsPersonal == 1))
+    family = 4;
+  else if (method == "ACR" || method == "SLA")
+    family = 5;
+  else if (method == "UP1" || method == "UP2")
+    family = 6;
+  else if (method == "SLS")
+    family = 7;
+  else if (method == "SYS")
+    family = 8;
+
+  // 4. Retirement.
+  SetRetirementFlags();
+
+  // 5. Section 179.
+  const bool sec179Data = !Is(AssetValue[AV::Sec179Elected], 0) ||
+                          !Is(AssetValue[AV::Sec179Expense], 0) || !Sec179Marker[1].empty();
+  if (sec179Data && Above(businessUse, 0.5) && Above(qualifiedUse, 0.5)) CalcFlag[CF::Sec179Flag] = 1;
+
+  // 6. Investment credit.
+  if (!Is(AssetValue[AV::ItcElection], 0)) {
+    if (!Is(AssetValue[AV::ItcCreditEntered], 0) || AssetText[AT::ItcFlag26] == "X") {
+      CalcFlag[CF::ItcFlag] = 1;
+    } else if (Above(businessUse, 0.5) && Above(qualifiedUse, 0.5) &&
+               !Below(AssetValue[AV::LifeMonths], 36) &&
+               (AssetText[AT::ForeignUseFlag] != "Y" || Above(AssetValue[AV::ItcBaseEntered], 0) ||
+                AssetText[AT::ItcBaseFlag] == "X")) {
+      CalcFlag[CF::ItcFlag] = 1;
+    }
+  }
+
+  // 7. Credit recapture.
+  if (Is(CalcFlag[CF::ItcFlag], 1)) {
+    if (!Is(CalcFlag[CF::RetireFlag], 0) && !Is(AssetValue[AV::ItcEventDate], 0))
+      CalcFlag[CF::ItcRecaptureFlag] = 1;
+    else if (!Above(businessUse, 0.5) && Above(qualifiedUse, 0.5))
+      CalcFlag[CF::ItcRecaptureFlag] = 1;
+  }
+
+  // 8. Listed property, or section 179 property inside its recapture period.
+  SetListedFlag();
+
+  // 9. Execution path.
+  if (Is(cls, 0)) {
+    CalcFlag[CF::ExecPath] = 0;
+  } else {
+    CalcFlag[CF::ExecPath] = 1;
+    if (Is(CalcFlag[CF::ListedFlag], 1)) CalcFlag[CF::ExecPath] = 2;
+    else if (Is(CalcFlag[CF::ListedFlag], 2)) CalcFlag[CF::ExecPath] = 3;
+  }
+}
+
+double CMRemLife(double life) {
+  TRACEPROC("FADEPR1/CMRemLife#");
+  const double year = AssetValue[AV::YearInLife];
+  if (Is(CalcFlag[CF::FirstYearFlag], 1) || Is(year, 1)) return life;
+  // The life less the months of all earlier years, the first of which
+  // counted FirstYearMonths months.
+  return MinDbl(life, MaxDbl(0, life - (year - 1) * 12 + (12 - AssetValue[AV::FirstYearMonths])));
+}
+
+double CMAdjLife(const std::string& method, const std::string& convention, double remaining) {
+  TRACEPROC("FADEPR1/CMAdjLife#");
+  // The stored remaining life is a whole number; conventions with a half
+  // month give that half month back.
+  if (method == "ACR" || method == "SLA" || Is(AssetValue[AV::AcrsFlag], 1))
+    return convention == "F" ? MaxDbl(0, remaining + 0.5) : remaining;
+  if (MacrsPersonal == 1 && AssetText[AT::MidQuarterFlag] == "Y") return MaxDbl(0, remaining + 0.5);
+  if (MacrsReal == 1) return MaxDbl(0, remaining + 0.5);
+  return remaining;
+}
+
+double CMRetChk() {
+  TRACEPROC("FADEPR1/CMRetChk#");
+  const std::string& method = AssetText[AT::MethodCode];
+  const std::string& conv = AssetText[AT::ConventionCode];
+  // ACRS personal property gets no depreciation in the year of disposition.
+  if (method == "ACR" || method == "SLA" || Is(AssetValue[AV::AcrsFlag], 1))
+    return AcrsPersonal == 1 ? 1 : 0;
+  if (Below(InServiceParts.Julian, TaxYearBeginParts.Julian)) return 0;
+  // Placed in service and retired in the same year.
+  const bool sameMonth = Is(InServiceParts.Month, RetireParts.Month);
+  if (method == "SLA" && AcrsPersonal == 1) return 1;
+  if (conv == "1" && sameMonth) return 1;
+  if (conv == "3") return 1;
+  if (IsAny(method, {"MCR", "MDB", "ADS", "MSL"}) && AssetText[AT::MidQuarterFlag] != "Y" &&
+      (MacrsPersonal == 1 || sameMonth))
+    return 1;
+  return 0;
+}
+
+void CalcDepr1() {
+  TRACEPROC("FADEPR1/CalcDepr1");
+  // 1, 2. Clear and verify; a rejected asset is computed no further.
+  CLEARVAR();
+  Verify();
+  if (!Is(WorkValue[WV::VerifyStatus], 0)) return;
+
+  // 3. Year in life from the dates when the record holds none.
+  if (Is(AssetValue[AV::YearInLife], 0))
+    AssetValue[AV::YearInLife] = CMYrInLife(AssetText[AT::ConventionCode], AssetValue[AV::InServiceDate],
+                                            AssetValue[AV::TaxYearBeginDate], AssetValue[AV::TaxYearEndDate]);
+
+  // 4, 5. Flags, then the months of the year.
+  SETFLAGS();
+  MonthsOfYear();
+
+  // 6 to 9. Remaining life, for every method that counts life in months.
+  const std::string& method = AssetText[AT::MethodCode];
+  if (method != "UP1" && method != "UP2" && !Is(CalcFlag[CF::MethodClass], 4)) {
+    WorkValue[WV::ListedMonths] = AssetValue[AV::MonthsDepreciated];
+    WorkValue[WV::ListedRetireMonths] = AssetValue[AV::RetireMonths];
+    FitRemainingLife();
+    FitListedRemainingLife();
+  }
+
+  // 10. The luxury-auto caps of an automobile.
+  if (AssetText[AT::PropertyType] == "AUTO") CMSetAuto(InServiceParts.Julian);
+}
