@@ -72,7 +72,8 @@ inline constexpr int DOS_DEFAULT_RECLEN = 128;
 int DosMapPath(std::string_view dosPath, std::string& hostPath);
 
 // The host directory of a drive ('A'..'Z', either case; 0 = current drive
-// C), "" when the drive is not mapped.
+// C), "" when the drive is not mapped. C is the current directory unless
+// FWD_DRIVES maps it.
 std::string DosDriveDirectory(char drive);
 
 // The lowest free file number, 0 when all 255 are in use (FREEFILE).
@@ -167,7 +168,8 @@ std::string DosEnviron(std::string_view name);
 // System date and time. FWD_CLOCK ("YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD")
 // fixes the clock for reproducible runs: every query answers that moment and
 // the timer stands still. A value that is not a valid date and time is
-// ignored (DosClockFixed tells whether the setting took).
+// ignored (DosClockFixed tells whether the setting took). Nothing may wait
+// for the timer to advance: under a fixed clock it never does.
 struct DosDateTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0;
@@ -185,8 +187,8 @@ double DosTimer();
 // Is the drive remote: drive 0 = current drive (C), 1 = A, 2 = B, ...
 // True when the drive letter is listed in FWD_REMOTE_DRIVES (letters in any
 // form: "N", "N;M", "nm") or its mapped directory lies on a network file
-// system. False for an unmapped drive. (The "BIO" rule is the record-manager
-// layer's.)
+// system (statfs). An unmapped drive that is not listed is local. (The "BIO"
+// rule is the record-manager layer's.)
 bool DosDriveRemote(int drive);
 
 // Starts an interactive command shell (the host's SHELL, else /bin/sh) and
