@@ -94,10 +94,26 @@ double CMMidQtr1(double day, const std::string& kind) {
 
 namespace {
 
+// The quarter table gives the quarters' last days in a common year. A day
+// number of a leap year that has counted the 29 February is taken one day
+// back, so that the quarters end on the same calendar days in every year:
+// otherwise 31 March 1992 would fall in the second quarter and 31 December
+// 1992 (day 366) in no quarter at all, losing the year's months.
+double CommonYearDay(double day, const DateParts& from, const DateParts& to) {
+  for (double year : {from.Year, to.Year}) {
+    if (CMLeapYr(year) != 1) continue;
+    const double leapDay = CMToJulian(2290000 + year);
+    if (CompareTolerant(leapDay, from.Julian) >= 0 && CompareTolerant(leapDay, to.Julian) <= 0)
+      return day - 1;
+    if (Is(from.Year, to.Year)) break;
+  }
+  return day;
+}
+
 // Months of the year of disposition under the mid-quarter convention.
 void MidQuarterRetireMonths() {
   const double r = RetireParts.Julian - TaxYearBeginParts.Julian + 1;
-  RetireMonths() = CMMidQtr1(r, "D");
+  RetireMonths() = CMMidQtr1(CommonYearDay(r, TaxYearBeginParts, RetireParts), "D");
 }
 
 void MacrsHalfYear() {
@@ -121,7 +137,7 @@ void MacrsMidQuarter() {
     const double c = CMMnthCnt(TaxYearBeginParts.Month, InServiceParts.Month);
     const double d = CMDayNYr(TaxYearBeginParts.Month, TaxYearBeginParts.Day,
                               InServiceParts.Month, InServiceParts.Day, c, leap);
-    FirstYearMonths() = CMMidQtr1(d, "A");
+    FirstYearMonths() = CMMidQtr1(CommonYearDay(d, TaxYearBeginParts, InServiceParts), "A");
   }
   if (!Is(RetireFlag(), 0)) MidQuarterRetireMonths();
   if (!FirstYear()) {
