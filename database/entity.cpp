@@ -1,0 +1,358 @@
+// The entity file (name, open, header) and the asset's array form.
+#include "database/entity.h"
+
+#include <cmath>
+#include <limits>
+
+#include "database/btrieve.h"
+#include "database/sysdirs.h"
+#include "driver/trace.h"
+#include "ui/dialog.h"
+#include "util/numtext.h"
+#include "util/util.h"
+
+EntityState ENTITY;
+
+FAFileType& FAFile = ENTITY.FAFile;
+MasterArrayForm& FAMasterArr = ENTITY.Master;
+MethArrayForm& FAMethArr = ENTITY.Asset;
+F280ArrayForm& FA280FArr = ENTITY.F280;
+RetArrayForm& FARetArr = ENTITY.Ret;
+ITCArrayForm& FAITCArr = ENTITY.Itc;
+LaserArrayForm& FALaserArr = ENTITY.Laser;
+UPArrayForm& FAUPArr = ENTITY.Uop;
+ADRArrayForm& FAADRArr = ENTITY.Adr;
+
+void ResetEntityState() { ENTITY = EntityState{}; }
+
+// ---------- array-form tables (aligned with the record layout tables) ----------
+
+namespace {
+
+template <class A>
+struct ArrPlace {
+  double A::*Num;
+  std::string A::*Text;
+};
+
+}  // namespace
+
+#define FA_APTRE_TXT(A, Name) {nullptr, &A::Name}
+#define FA_APTRE_PKD(A, Name) {&A::Name, nullptr}
+#define FA_APTRE_I32(A, Name) {&A::Name, nullptr}
+#define FA_APTRE_I16(A, Name) {&A::Name, nullptr}
+#define FA_APTRE_FIL(A, Name) {nullptr, nullptr}
+#define FA_APTR_KEY(A, Enc, Name) {nullptr, nullptr}
+#define FA_APTR_NONE(A, Enc, Name) {nullptr, nullptr}
+#define FA_APTR_SHR(A, Enc, Name) {nullptr, nullptr}
+#define FA_APTR_LOAD(A, Enc, Name) FA_APTRE_##Enc(A, Name)
+#define FA_APTR_BOTH(A, Enc, Name) FA_APTRE_##Enc(A, Name)
+#define FA_APTR_MON0(A, Enc, Name) FA_APTRE_##Enc(A, Name)
+#define FA_APTR_DATE(A, Enc, Name) FA_APTRE_##Enc(A, Name)
+#define FA_APTR_N317(A, Enc, Name) {nullptr, &A::Name}
+#define FA_AROW(A, Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) ArrPlace<A> FA_APTR_##Arr(A, Enc, Name),
+
+#define FA_AROW_MASTER(...) FA_AROW(MasterArrayForm, __VA_ARGS__)
+#define FA_AROW_METH(...) FA_AROW(MethArrayForm, __VA_ARGS__)
+#define FA_AROW_280F(...) FA_AROW(F280ArrayForm, __VA_ARGS__)
+#define FA_AROW_RET(...) FA_AROW(RetArrayForm, __VA_ARGS__)
+#define FA_AROW_ITC(...) FA_AROW(ITCArrayForm, __VA_ARGS__)
+#define FA_AROW_LASER(...) FA_AROW(LaserArrayForm, __VA_ARGS__)
+#define FA_AROW_UP(...) FA_AROW(UPArrayForm, __VA_ARGS__)
+#define FA_AROW_ADR(...) FA_AROW(ADRArrayForm, __VA_ARGS__)
+
+namespace {
+
+const ArrPlace<MasterArrayForm> MasterPlaces[] = {FAMASTERASSET_FIELDS(FA_AROW_MASTER)};
+const ArrPlace<MethArrayForm> MethPlaces[] = {FAMETHASSET_FIELDS(FA_AROW_METH)};
+const ArrPlace<F280ArrayForm> F280Places[] = {FA280FASSET_FIELDS(FA_AROW_280F)};
+const ArrPlace<RetArrayForm> RetPlaces[] = {FARETASSET_FIELDS(FA_AROW_RET)};
+const ArrPlace<ITCArrayForm> ITCPlaces[] = {FAITCASSET_FIELDS(FA_AROW_ITC)};
+const ArrPlace<LaserArrayForm> LaserPlaces[] = {FALASERASSET_FIELDS(FA_AROW_LASER)};
+const ArrPlace<UPArrayForm> UPPlaces[] = {FAUPASSET_FIELDS(FA_AROW_UP)};
+const ArrPlace<ADRArrayForm> ADRPlaces[] = {FAADRASSET_FIELDS(FA_AROW_ADR)};
+
+// ---------- conversions ----------
+
+std::string Fixed(const std::string& text, size_t len) {
+  std::string out = text.substr(0, len);
+  out.resize(len, ' ');
+  return out;
+}
+
+// Number317 (a code 1 to 12) in its short text form; other values as their
+// number with its leading blank, so that they store back unchanged.
+std::string Number317Text(int16_t v) {
+  if (v == 12) return "B";
+  if (v == 11) return "A";
+  if (v == 10) return "C";
+  if (v >= 1 && v <= 9) return std::string(" ") + static_cast<char>('0' + v);
+  return NumText(v);
+}
+
+double Number317Value(const std::string& text) {
+  if (text == "B") return 12;
+  if (text == "A") return 11;
+  if (text == "C") return 10;
+  return NumValue(text);
+}
+
+// A value for an integer field: truncated toward minus infinity, kept within
+// the field's range.
+template <class T>
+T IntegerOf(double v) {
+  if (std::isnan(v)) return 0;
+  v = std::floor(v);
+  if (v < static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (v > static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(v);
+}
+
+// The decimal text of an amount stored back into its field: rounded, as the
+// shortest text of up to 16 significant digits with its leading blank,
+// trimmed first for the 8-character fields, right-justified; a text longer
+// than the field loses its characters beyond the field's width on the right.
+// The leading blank of a positive amount is dropped instead when that alone
+// makes the text fit without losing a digit the field holds (a 10-digit
+// amount keeps its cents).
+std::string StoredAmountText(double value, int places, int width, int fieldPlaces) {
+  double v = BRound(value, places);
+  std::string text = NumText(v);
+  if (width == 8) text = QPTRIM(text);
+  const size_t w = static_cast<size_t>(width);
+  if (text.size() > w) {
+    if (text[0] == ' ' && text.size() - 1 <= w) {
+      size_t point = text.find('.');
+      size_t fraction = point == std::string::npos ? 0 : text.size() - point - 1;
+      if (fraction <= static_cast<size_t>(fieldPlaces)) return text.substr(1);
+    }
+    return text.substr(0, w);
+  }
+  return std::string(w - text.size(), ' ') + text;
+}
+
+int StorePlaces() {
+  int setting = static_cast<int>(NumValue(DecimalPlacesSetting));
+  return setting == 0 ? 0 : 2;
+}
+
+template <class R, class A>
+void ToArrays(const R& rec, A& arr, const ArrPlace<A>* places) {
+  const FALayout<R>& layout = FALayoutOf<R>();
+  for (int i = 0; i < layout.Count; ++i) {
+    const FAField<R>& f = layout.Fields[i];
+    const ArrPlace<A>& p = places[i];
+    switch (f.Arr) {
+      case FAArr::KEY:
+      case FAArr::NONE:
+        continue;
+      case FAArr::SHR:
+        FARetArr.RetiredSalvage = NumValue(rec.*f.Text);
+        continue;
+      case FAArr::N317:
+        arr.*p.Text = Number317Text(rec.*f.Int16);
+        continue;
+      default:
+        break;
+    }
+    switch (f.Enc) {
+      case FAEnc::TXT: arr.*p.Text = rec.*f.Text; break;
+      case FAEnc::PKD: arr.*p.Num = NumValue(rec.*f.Text); break;
+      case FAEnc::I32: arr.*p.Num = rec.*f.Int32; break;
+      case FAEnc::I16: arr.*p.Num = rec.*f.Int16; break;
+      case FAEnc::FIL: break;
+    }
+  }
+}
+
+template <class R, class A>
+void ToRecords(const A& arr, R& rec, const ArrPlace<A>* places) {
+  const FALayout<R>& layout = FALayoutOf<R>();
+  const int amountPlaces = StorePlaces();
+  for (int i = 0; i < layout.Count; ++i) {
+    const FAField<R>& f = layout.Fields[i];
+    const ArrPlace<A>& p = places[i];
+    double value = 0;
+    switch (f.Arr) {
+      case FAArr::KEY:
+      case FAArr::NONE:
+      case FAArr::LOAD:
+        continue;
+      case FAArr::SHR:
+        rec.*f.Text = StoredAmountText(FARetArr.RetiredSalvage, amountPlaces, f.Width, f.Places);
+        continue;
+      case FAArr::N317:
+        rec.*f.Int16 = IntegerOf<int16_t>(Number317Value(arr.*p.Text));
+        continue;
+      default:
+        break;
+    }
+    switch (f.Enc) {
+      case FAEnc::TXT:
+        rec.*f.Text = Fixed(arr.*p.Text, static_cast<size_t>(f.Len));
+        break;
+      case FAEnc::PKD:
+        value = arr.*p.Num;
+        rec.*f.Text = StoredAmountText(value, f.Arr == FAArr::MON0 ? 0 : amountPlaces, f.Width, f.Places);
+        break;
+      case FAEnc::I32: rec.*f.Int32 = IntegerOf<int32_t>(arr.*p.Num); break;
+      case FAEnc::I16: rec.*f.Int16 = IntegerOf<int16_t>(arr.*p.Num); break;
+      case FAEnc::FIL: break;
+    }
+  }
+}
+
+void MethToArrays() {
+  ToArrays(FAMethAsset, FAMethArr, MethPlaces);
+  double parts[5] = {0, 0, 0, 0, 0};
+  SplitDate(FAMethAsset.InServiceDate, parts);
+  FAMethArr.InServiceMonth = parts[2];
+  FAMethArr.InServiceDay = parts[3];
+  FAMethArr.InServiceYear = parts[4];
+}
+
+struct KindEntry {
+  const char* Name;
+  void (*ToArrays)();
+  void (*ToRecords)();
+};
+
+const KindEntry Kinds[] = {
+    {"Master", [] { ToArrays(FAMasterAsset, FAMasterArr, MasterPlaces); }, [] {}},  // load only
+    {"asset", MethToArrays, [] { ToRecords(FAMethArr, FAMethAsset, MethPlaces); }},
+    {"280f", [] { ToArrays(FA280FAsset, FA280FArr, F280Places); },
+     [] { ToRecords(FA280FArr, FA280FAsset, F280Places); }},
+    {"ret", [] { ToArrays(FARetAsset, FARetArr, RetPlaces); }, [] { ToRecords(FARetArr, FARetAsset, RetPlaces); }},
+    {"itc", [] { ToArrays(FAITCAsset, FAITCArr, ITCPlaces); }, [] { ToRecords(FAITCArr, FAITCAsset, ITCPlaces); }},
+    {"laser", [] { ToArrays(FALaserAsset, FALaserArr, LaserPlaces); },
+     [] { ToRecords(FALaserArr, FALaserAsset, LaserPlaces); }},
+    {"uop", [] { ToArrays(FAUPAsset, FAUPArr, UPPlaces); }, [] { ToRecords(FAUPArr, FAUPAsset, UPPlaces); }},
+    {"adr", [] { ToArrays(FAADRAsset, FAADRArr, ADRPlaces); }, [] { ToRecords(FAADRArr, FAADRAsset, ADRPlaces); }},
+};
+
+const KindEntry* FindKind(std::string_view kind) {
+  for (const KindEntry& k : Kinds)
+    if (kind == k.Name) return &k;
+  return nullptr;
+}
+
+// Basic MID$: characters from position start (1-based), at most count.
+std::string Mid(const std::string& s, size_t start, size_t count) {
+  if (start < 1 || start > s.size()) return "";
+  return s.substr(start - 1, count);
+}
+
+}  // namespace
+
+void RecordsToArrays(std::string_view kind) {
+  TRACEPROC("FAENTITY/RecordsToArrays");
+  if (const KindEntry* k = FindKind(kind)) k->ToArrays();
+}
+
+void ArraysToRecords(std::string_view kind) {
+  TRACEPROC("FAENTITY/ArraysToRecords");
+  if (const KindEntry* k = FindKind(kind)) k->ToRecords();
+}
+
+void SplitDate(int32_t date, double* parts) {
+  TRACEPROC("FAENTITY/SplitDate");
+  std::string s = NumTextTrim(date);
+  if (s.size() < 8) s = "0" + s;
+  parts[1] = NumValue(Mid(s, 5, 4) + Mid(s, 1, 2) + Mid(s, 3, 2));
+  parts[2] = NumValue(Mid(s, 1, 2));
+  parts[3] = NumValue(Mid(s, 3, 2));
+  parts[4] = NumValue(Mid(s, 5, 4));
+}
+
+// ---------- the entity file ----------
+
+std::string EntityFileName() {
+  TRACEPROC("FAENTITY/EntityFileName$");
+  return SysEntityDirectory() + "FA" + SysEntityCode() + ".BTV";
+}
+
+int OpenCloseFAFile(int operation, FAFileType& fileVar, const std::string& path, int openMode) {
+  TRACEPROC("FAENTITY/OpenCloseFAFile%");
+  int16_t length = 0;
+  std::string key = path + " ";
+  int status = BtrieveFar(operation, fileVar.Slot, nullptr, length, key, openMode);
+  if (operation != BCLOSE) {
+    fileVar.Path = Fixed(path, 30);
+    fileVar.FullPath = path;
+  }
+  return status;
+}
+
+namespace {
+
+// The path as the warnings show it: the 30-character field, or the whole
+// path when it is longer than the field.
+std::string ShownPath() { return FAFile.FullPath.size() > 30 ? FAFile.FullPath : FAFile.Path; }
+
+}  // namespace
+
+int OpenEntity() {
+  TRACEPROC("FAENTITY/OpenEntity%");
+  const std::string path = EntityFileName();
+  FAFile.Path = Fixed(path, 30);
+  FAFile.FullPath = path;
+  int status = OpenCloseFAFile(0, FAFile, path, -1);
+  if (status == 0) {
+    FAHeader.RecordClass = "H";
+    FAHeader.SubType = "01";
+    FAHeader.BookCode = "  ";
+    FAHeader.AssetNumber = std::string(12, ' ');
+    status = GetFAHeader(FAFile.Slot, FAHeader, "=", 0, FAKeyNumber);
+    if (status == 0) {
+      DecimalPlacesSetting = FAHeader.WholeUnitsFlag == "Y" ? "0" : "2";
+    } else {
+      DISPWARN("Error " + NumText(status) + " opening entity " + ShownPath());
+    }
+    return status;
+  }
+  if (status == BSTAT_RECORD_LOCKED || status == BSTAT_FILE_LOCKED)
+    DISPWARN("The FA File " + ShownPath() + " is|In Use by Another Workstation.");
+  else
+    DISPWARN("Error " + NumText(status) + " opening entity " + ShownPath());
+  return status;
+}
+
+namespace {
+
+template <class R>
+bool ReadDetail(R& rec, const char* subType, int16_t present, const std::string& bookCode,
+                const std::string& assetNumber, int (*get)(int16_t&, std::string_view, int, int)) {
+  if (present <= 0) return false;
+  // The class and sub-type are set too, so that a buffer that a sequential
+  // read left holding another kind still reads its own kind.
+  rec.RecordClass = "A";
+  rec.SubType = subType;
+  rec.BookCode = Fixed(bookCode, 2);
+  rec.AssetNumber = Fixed(assetNumber, 12);
+  return get(FAFile.Slot, "=", 0, FAKeyNumber) == 0;
+}
+
+}  // namespace
+
+int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode) {
+  TRACEPROC("FAENTITY/ReadAssetRecords%");
+  if (mode != 1) return 0;
+  FAMasterAsset.RecordClass = "M";
+  FAMasterAsset.SubType = "01";
+  FAMasterAsset.BookCode = "  ";
+  FAMasterAsset.AssetNumber = Fixed(assetNumber, 12);
+  if (GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber) == 0) RecordsToArrays("Master");
+  if (ReadDetail(FA280FAsset, "02", FAMethAsset.Has280FRecord, bookCode, assetNumber, GetFA280FAsset))
+    RecordsToArrays("280f");
+  if (ReadDetail(FARetAsset, "03", FAMethAsset.HasRetRecord, bookCode, assetNumber, GetFARetAsset))
+    RecordsToArrays("ret");
+  if (ReadDetail(FAITCAsset, "04", FAMethAsset.HasItcRecord, bookCode, assetNumber, GetFAITCAsset))
+    RecordsToArrays("itc");
+  if (ReadDetail(FALaserAsset, "05", FAMethAsset.HasLaserRecord, bookCode, assetNumber, GetFALaserAsset))
+    RecordsToArrays("laser");
+  if (ReadDetail(FAUPAsset, "06", FAMethAsset.HasUpRecord, bookCode, assetNumber, GetFAUPAsset))
+    RecordsToArrays("uop");
+  if (ReadDetail(FAADRAsset, "07", FAMethAsset.HasAdrRecord, bookCode, assetNumber, GetFAADRAsset))
+    RecordsToArrays("adr");
+  return 0;
+}

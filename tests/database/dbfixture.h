@@ -1,0 +1,93 @@
+// A small temporary installation for the database tests: a fresh directory
+// mapped as drive C, and every state of the record layers reset.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "database/btrieve.h"
+#include "database/entity.h"
+#include "database/entitybuild.h"
+#include "database/records.h"
+#include "database/sysdirs.h"
+#include "platform/recordmanager/recordmanager.h"
+#include "platform/screen/screen.h"
+
+class DbTest : public ::testing::Test {
+ protected:
+  std::string Root;  // host directory of drive C
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/fwddbXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Root = tmpl;
+    setenv("FWD_DRIVES", ("C=" + Root).c_str(), 1);
+    unsetenv("BIO");
+    unsetenv("FWD_REMOTE_DRIVES");
+    ScreenTestReset();
+    ResetBtrieveState();
+    ResetFARecords();
+    ResetEntityState();
+    SYSDIRS_STANDIN = SysDirsStandIn{};
+  }
+  void TearDown() override {
+    ResetBtrieveState();
+    unsetenv("BIO");
+    unsetenv("FWD_REMOTE_DRIVES");
+    std::error_code ec;
+    std::filesystem::remove_all(Root, ec);
+  }
+
+  std::string Host(const std::string& name) const { return Root + "/" + name; }
+
+  static std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteHostFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+};
+
+// Runs body in a child process that holds on until the parent has done its
+// part: the child writes one byte when ready, then waits for one byte.
+struct ChildProcess {
+  pid_t Pid = -1;
+  int ToParent[2] = {-1, -1};
+  int ToChild[2] = {-1, -1};
+
+  template <class F>
+  bool Start(F body) {
+    if (pipe(ToParent) != 0 || pipe(ToChild) != 0) return false;
+    Pid = fork();
+    if (Pid < 0) return false;
+    if (Pid == 0) {
+      char ok = body() ? 'y' : 'n';
+      if (write(ToParent[1], &ok, 1) != 1) _exit(2);
+      char c;
+      if (read(ToChild[0], &c, 1) != 1) _exit(3);
+      _exit(0);
+    }
+    char c = 0;
+    if (read(ToParent[0], &c, 1) != 1) return false;
+    return c == 'y';
+  }
+  void Finish() {
+    if (Pid <= 0) return;
+    char c = 'x';
+    if (write(ToChild[1], &c, 1) != 1) {
+    }
+    int st = 0;
+    waitpid(Pid, &st, 0);
+    for (int fd : {ToParent[0], ToParent[1], ToChild[0], ToChild[1]})
+      if (fd >= 0) close(fd);
+    Pid = -1;
+  }
+  ~ChildProcess() { Finish(); }
+};
