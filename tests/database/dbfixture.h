@@ -30,6 +30,7 @@ class DbTest : public ::testing::Test {
     unsetenv("BIO");
     unsetenv("FWD_REMOTE_DRIVES");
     ScreenTestReset();
+    SCREENSTATE.LogPath = Host("screen.log");
     ResetBtrieveState();
     ResetFARecords();
     ResetEntityState();
@@ -44,6 +45,8 @@ class DbTest : public ::testing::Test {
   }
 
   std::string Host(const std::string& name) const { return Root + "/" + name; }
+  // Every message-line text shown so far.
+  std::string MessageLog() const { return ReadHostFile(Host("screen.log")); }
 
   static std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
