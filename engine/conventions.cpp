@@ -94,11 +94,12 @@ double CMMidQtr1(double day, const std::string& kind) {
 
 namespace {
 
-// The quarter table gives the quarters' last days in a common year. A day
-// number of a leap year that has counted the 29 February is taken one day
-// back, so that the quarters end on the same calendar days in every year:
-// otherwise 31 March 1992 would fall in the second quarter and 31 December
-// 1992 (day 366) in no quarter at all, losing the year's months.
+// The quarter table gives the quarters' last days of a common year. Day
+// numbers are therefore counted as in a common year: a 29 February inside the
+// count would move 31 March of a leap year into the second quarter and 31
+// December (day 366) into no quarter at all, losing the year's months.
+// The retirement's day number, counted by Julian days, is taken one day back
+// when a 29 February lies between the tax year's first day and the retirement.
 double CommonYearDay(double day, const DateParts& from, const DateParts& to) {
   for (double year : {from.Year, to.Year}) {
     if (CMLeapYr(year) != 1) continue;
@@ -132,12 +133,12 @@ void MacrsMidQuarter() {
     FirstYearMonths() = MaxDbl(0, FirstYearMonths() - 0.5);
     OthHalfFlag = 1;
   } else {
-    const double leap = CMLeapFlg(TaxYearBeginParts.Month, TaxYearBeginParts.Year,
-                                  TaxYearEndParts.Month, TaxYearEndParts.Year);
+    // The day of the tax year on which the asset was placed in service,
+    // counted as in a common year (see CommonYearDay): no leap day.
     const double c = CMMnthCnt(TaxYearBeginParts.Month, InServiceParts.Month);
     const double d = CMDayNYr(TaxYearBeginParts.Month, TaxYearBeginParts.Day,
-                              InServiceParts.Month, InServiceParts.Day, c, leap);
-    FirstYearMonths() = CMMidQtr1(CommonYearDay(d, TaxYearBeginParts, InServiceParts), "A");
+                              InServiceParts.Month, InServiceParts.Day, c, 0);
+    FirstYearMonths() = CMMidQtr1(d, "A");
   }
   if (!Is(RetireFlag(), 0)) MidQuarterRetireMonths();
   if (!FirstYear()) {
