@@ -2,12 +2,7 @@
 #include "projection/heading.h"
 
 #include "database/records.h"
-#if __has_include("driver/sysctl.h")
 #include "driver/sysctl.h"
-#else
-// temporary stand-in until driver/sysctl.h lands: no system control items.
-static std::string SYS(int) { return ""; }
-#endif
 #include "driver/trace.h"
 #include "platform/dos/dos.h"
 #include "projection/output.h"

@@ -38,3 +38,4 @@ void RptTab(std::string& line, int col);
 // Writes the final form feed line and closes the report data file. Returns
 // the first write or close error of the whole file (0 = written completely).
 int CloseRptFile();
+
