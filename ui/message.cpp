@@ -6,15 +6,11 @@
 #include <cctype>
 
 #include "driver/trace.h"
+#include "ui/standin.h"
 #include "platform/dos/dos.h"
 #include "util/numtext.h"
 #include "util/util.h"
 
-// Temporary stand-in until driver/sysctl.h and the test-flag handler land:
-// weak references, so that the toolkit links before the driver's run-time
-// services exist (an absent control file reads as no item).
-std::string SYS(int item) __attribute__((weak));
-void DOTESTFLAGSTUFF(std::string_view tag, std::string_view message) __attribute__((weak));
 
 UiMessageState UIMSG;
 COLORS (&SCRCLR)[SCRCLR_COUNT] = UIMSG.SCRCLR;
@@ -109,7 +105,7 @@ std::string ApplyMask(std::string_view mask, std::string_view valueIn) {
 void TestFlagHook(std::string_view tag, std::string_view text) {
   if (TESTFLAG == 0 || TESTFLAG == 1 || TESTFLAG % 10 == 0) return;
   if (text.empty() || text.find(UIMSG.TraceFilter) == std::string_view::npos) return;
-  if (DOTESTFLAGSTUFF) DOTESTFLAGSTUFF(tag, text);
+  UiTestFlagStuff(tag, text);
 }
 
 void SetColorIdx(int colorIdx, int mode) {
@@ -155,7 +151,7 @@ int DetectDisplay() { return ScreenHasColor() ? 7 : 1; }
 int SCREENSET() {
   TRACEPROC("QSCREEN/ScreenSet%");
   ScreenInit();
-  std::string item2 = SYS ? SYS(2) : std::string();
+  std::string item2 = UiSys(2);
   int type = 0;
   if (item2.size() >= 4 && item2[3] >= '1' && item2[3] <= '7') type = item2[3] - '0';
   if (type < 1 || type > 7) type = DetectDisplay();

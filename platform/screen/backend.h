@@ -16,5 +16,3 @@ bool TermKeyWaiting();
 void TermBeep();
 bool TermHasColor();
 int TermRows();
-// CP437 byte of a typed Unicode character, -1 when none.
-int ScreenUnicodeToCp437(char32_t u);

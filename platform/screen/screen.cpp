@@ -98,6 +98,16 @@ bool KeyCode(const std::string& name, std::string& code) {
   return false;
 }
 
+void TakeSnapshot() {
+  if (!SCREENSTATE.KeepSnapshots) return;
+  std::string snap;
+  for (int r = 0; r < SCREENSTATE.Lines; ++r)
+    snap.append(reinterpret_cast<const char*>(SCREENSTATE.Chars[r]), SCREEN_COLS);
+  for (int r = 0; r < SCREENSTATE.Lines; ++r)
+    snap.append(reinterpret_cast<const char*>(SCREENSTATE.Attrs[r]), SCREEN_COLS);
+  SCREENSTATE.Snapshots.push_back(snap);
+}
+
 // Takes one key (one character, or NUL + scan code) off the headless queue.
 std::string PopKey() {
   std::string& q = SCREENSTATE.KeyQueue;
@@ -266,6 +276,7 @@ std::string ScreenInkey() {
     ScreenRefresh();
     return TermReadKey(false);
   }
+  if (!SCREENSTATE.KeyQueue.empty()) TakeSnapshot();
   return PopKey();
 }
 
@@ -274,6 +285,7 @@ std::string ScreenWaitKey() {
     ScreenRefresh();
     return TermReadKey(true);
   }
+  TakeSnapshot();
   std::string key = PopKey();
   return key.empty() ? std::string("\r") : key;
 }
@@ -312,6 +324,8 @@ void ScreenTestReset(int lines) {
   SCREENSTATE.LogPath.clear();
   SCREENSTATE.Dirty = false;
   SCREENSTATE.Beeps = 0;
+  SCREENSTATE.KeepSnapshots = false;
+  SCREENSTATE.Snapshots.clear();
 }
 
 void ScreenTestKeys(std::string_view spec) { SCREENSTATE.KeyQueue += ScreenParseKeys(spec); }
@@ -323,4 +337,25 @@ int ScreenTestKeysLeft() {
   for (size_t i = 0; i < SCREENSTATE.KeyQueue.size(); ++i, ++n)
     if (SCREENSTATE.KeyQueue[i] == '\0') ++i;
   return n;
+}
+
+void ScreenTestSnapshots(bool on) {
+  SCREENSTATE.KeepSnapshots = on;
+  SCREENSTATE.Snapshots.clear();
+}
+
+int ScreenTestSnapshotCount() { return static_cast<int>(SCREENSTATE.Snapshots.size()); }
+
+std::string ScreenTestSnapshotRow(int i, int row) {
+  if (i < 0 || i >= ScreenTestSnapshotCount() || row < 1 || row > SCREENSTATE.Lines) return "";
+  return SCREENSTATE.Snapshots[static_cast<size_t>(i)].substr(static_cast<size_t>(row - 1) * SCREEN_COLS,
+                                                             SCREEN_COLS);
+}
+
+uint8_t ScreenTestSnapshotAttr(int i, int row, int col) {
+  if (i < 0 || i >= ScreenTestSnapshotCount() || row < 1 || row > SCREENSTATE.Lines || col < 1 ||
+      col > SCREEN_COLS)
+    return 0;
+  size_t at = static_cast<size_t>(SCREENSTATE.Lines + row - 1) * SCREEN_COLS + static_cast<size_t>(col - 1);
+  return static_cast<uint8_t>(SCREENSTATE.Snapshots[static_cast<size_t>(i)][at]);
 }

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int SCREEN_COLS = 80;
 inline constexpr int SCREEN_MAX_LINES = 60;
@@ -56,6 +57,8 @@ struct ScreenState {
   std::string LogPath;                                     // FWD_SCREEN_LOG
   bool Dirty = false;                                      // terminal needs a redraw
   int Beeps = 0;                                           // beeps so far (tests read it)
+  bool KeepSnapshots = false;                              // tests: copy the screen at each key wait
+  std::vector<std::string> Snapshots;                      // rows x 80 characters, then as many attributes
 };
 extern ScreenState SCREENSTATE;
 
@@ -132,8 +135,10 @@ void ScreenLogText(std::string_view text);
 // Turns FWD_KEYS syntax into PC key codes (see the header comment).
 std::string ScreenParseKeys(std::string_view spec);
 
-// Unicode code point of a code-page-437 character byte.
+// Unicode code point of a code-page-437 character byte, and the byte of a
+// Unicode character (-1 when the code page has none).
 char32_t ScreenCp437ToUnicode(uint8_t ch);
+int ScreenUnicodeToCp437(char32_t u);
 
 // ---- test API (headless) ----
 // Resets the screen state: headless backend, the given rows, every cell
@@ -144,3 +149,11 @@ void ScreenTestKeys(std::string_view spec);
 // Row text (80 characters) and the number of keys still waiting.
 std::string ScreenTestRow(int row);
 int ScreenTestKeysLeft();
+// Snapshots: with on, every headless key wait (ScreenWaitKey, and ScreenInkey
+// when it finds a key) first copies the screen, so that a test can read what
+// a dialog showed while it waited. Switching on clears earlier snapshots.
+void ScreenTestSnapshots(bool on);
+int ScreenTestSnapshotCount();
+// Row text (80 characters) and attribute of snapshot i (0 = first).
+std::string ScreenTestSnapshotRow(int i, int row);
+uint8_t ScreenTestSnapshotAttr(int i, int row, int col);
