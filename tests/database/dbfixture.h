@@ -31,6 +31,7 @@ class DbTest : public ::testing::Test {
     unsetenv("FWD_REMOTE_DRIVES");
     ScreenTestReset();
     SCREENSTATE.LogPath = Host("screen.log");
+    ScreenTestSnapshots(true);
     ResetBtrieveState();
     ResetFARecords();
     ResetEntityState();
@@ -47,6 +48,17 @@ class DbTest : public ::testing::Test {
   std::string Host(const std::string& name) const { return Root + "/" + name; }
   // Every message-line text shown so far.
   std::string MessageLog() const { return ReadHostFile(Host("screen.log")); }
+  // What the user has been shown: the message-line log and the screen rows,
+  // in capitals (the message line shows capitals, dialog boxes keep case).
+  std::string Shown() const {
+    std::string all = MessageLog();
+    for (int r = 1; r <= SCREENSTATE.Lines; ++r) all += "\n" + ScreenTestRow(r);
+    for (int i = 0; i < ScreenTestSnapshotCount(); ++i)
+      for (int r = 1; r <= SCREENSTATE.Lines; ++r) all += "\n" + ScreenTestSnapshotRow(i, r);
+    for (char& c : all)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return all;
+  }
 
   static std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
