@@ -236,22 +236,29 @@ enum StmtKind {
 std::string StmtText(const RMKey* key, StmtKind kind) {
   const std::string sel = "SELECT recno, data FROM records ";
   if (key) {
+    // Every range names the key's first segment on its own as well, so that
+    // SQLite searches the index instead of scanning it; the row value then
+    // decides the exact position.
     const size_t n = SegmentCount(*key);
     const bool autoinc = key->AutoIncrement;
-    std::string lhs = n > 1 ? "(" + KeyTuple(*key, false, nullptr) + ")" : KeyTuple(*key, false, nullptr);
-    std::string rhs = n > 1 ? "(" + Params(n) + ")" : Params(n);
-    std::string lhsR = autoinc ? "recno" : "(" + KeyTuple(*key, true, nullptr) + ")";
-    std::string rhsR = autoinc ? "?1" : "(" + Params(n + 1) + ")";
-    std::string asc = " ORDER BY " + KeyTuple(*key, true, " ASC") + " LIMIT 1";
-    std::string desc = " ORDER BY " + KeyTuple(*key, true, " DESC") + " LIMIT 1";
+    const std::string first = SegmentExpr(*key, 0);
+    const std::string lhs = n > 1 ? "(" + KeyTuple(*key, false, nullptr) + ")" : first;
+    const std::string rhs = n > 1 ? "(" + Params(n) + ")" : "?1";
+    const std::string lhsR = autoinc ? "recno" : "(" + KeyTuple(*key, true, nullptr) + ")";
+    const std::string rhsR = autoinc ? "?1" : "(" + Params(n + 1) + ")";
+    const std::string up = autoinc ? "" : first + " >= ?1 AND ";
+    const std::string down = autoinc ? "" : first + " <= ?1 AND ";
+    const std::string eq = (n > 1 ? first + " = ?1 AND " : "");
+    const std::string asc = " ORDER BY " + KeyTuple(*key, true, " ASC") + " LIMIT 1";
+    const std::string desc = " ORDER BY " + KeyTuple(*key, true, " DESC") + " LIMIT 1";
     switch (kind) {
-      case SK_EQUAL: return sel + "WHERE " + lhs + " = " + rhs + asc;
-      case SK_GT: return sel + "WHERE " + lhs + " > " + rhs + asc;
-      case SK_GE: return sel + "WHERE " + lhs + " >= " + rhs + asc;
-      case SK_LT: return sel + "WHERE " + lhs + " < " + rhs + desc;
-      case SK_LE: return sel + "WHERE " + lhs + " <= " + rhs + desc;
-      case SK_NEXT: return sel + "WHERE " + lhsR + " > " + rhsR + asc;
-      case SK_PREV: return sel + "WHERE " + lhsR + " < " + rhsR + desc;
+      case SK_EQUAL: return sel + "WHERE " + eq + lhs + " = " + rhs + asc;
+      case SK_GT: return sel + "WHERE " + up + lhs + " > " + rhs + asc;
+      case SK_GE: return sel + "WHERE " + up + lhs + " >= " + rhs + asc;
+      case SK_LT: return sel + "WHERE " + down + lhs + " < " + rhs + desc;
+      case SK_LE: return sel + "WHERE " + down + lhs + " <= " + rhs + desc;
+      case SK_NEXT: return sel + "WHERE " + up + lhsR + " > " + rhsR + asc;
+      case SK_PREV: return sel + "WHERE " + down + lhsR + " < " + rhsR + desc;
       case SK_FIRST: return sel + asc;
       case SK_LAST: return sel + desc;
       default: break;
