@@ -18,9 +18,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNasty[] = {kNaN, kInf, -kInf, -1e300, -13, -1, 0, 0.5, 1, 12.5, 13, 99, 1e300};
 
-class BadInputTest : public EngineTest {};
+class CoreBadInputTest : public EngineTest {};
 
-TEST_F(BadInputTest, DatesGiveTheirFallbacks) {
+TEST_F(CoreBadInputTest, DatesGiveTheirFallbacks) {
   for (double d : {13011990.0, 1010000.0, -12311993.0, 0.0, 99999999.0})
     EXPECT_EQ(CMDateComp(d), -1) << d;
   for (double d : kNasty) {
@@ -37,7 +37,7 @@ TEST_F(BadInputTest, DatesGiveTheirFallbacks) {
   }
 }
 
-TEST_F(BadInputTest, FormulasNeverGoNegativeOrDivideByZero) {
+TEST_F(CoreBadInputTest, FormulasNeverGoNegativeOrDivideByZero) {
   for (double life : {0.0, -60.0}) {
     EXPECT_EQ(CMSlCalc(1000, life, 12), 0);
     EXPECT_EQ(CMDBCalc(2, 1000, 0, life, 12), 0);
@@ -62,7 +62,7 @@ TEST_F(BadInputTest, FormulasNeverGoNegativeOrDivideByZero) {
   for (double year : {kNaN, kInf, 1e300, 40000.0}) (void)CMDecbal(10000, 1, 0, 60, year, 0);
 }
 
-TEST_F(BadInputTest, ConventionsAndAcrsTablesStayInsideTheirTables) {
+TEST_F(CoreBadInputTest, ConventionsAndAcrsTablesStayInsideTheirTables) {
   for (double month : kNasty) {
     for (double day : {-5.0, 0.0, 31.0, 99.0, kNaN}) {
       TaxYearBeginParts = {0, month, 1, 1990};
