@@ -2,6 +2,8 @@
 // search and the table reads, and the writer of the file's bytes.
 #include "database/calctables.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "database/btrieve.h"
@@ -149,4 +151,223 @@ std::vector<uint8_t> BuildCalcTablesImage(const std::vector<CalcTableBlock>& blo
     position += static_cast<int64_t>(blocks[b].data.size());
   }
   return image;
+}
+
+// ---------------------------------------------------------------- sources
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// A line without its comment ("#" to the end) and surrounding blanks.
+std::string Content(const std::string& line) {
+  size_t hash = line.find('#');
+  return Trim(hash == std::string::npos ? line : line.substr(0, hash));
+}
+
+// A decimal number ("-12", "8.8", ".5") or a fraction of two ("200/3").
+bool ParseValue(const std::string& text, double& value) {
+  const std::string t = Trim(text);
+  const size_t slash = t.find('/');
+  if (slash != std::string::npos) {
+    double a = 0, b = 0;
+    if (!ParseValue(t.substr(0, slash), a) || !ParseValue(t.substr(slash + 1), b) || b == 0) return false;
+    value = a / b;
+    return true;
+  }
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  bool digits = false, point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      digits = true;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  value = std::strtod(t.c_str(), nullptr);
+  return true;
+}
+
+bool ParseInt(const std::string& text, long& value) {
+  double v = 0;
+  if (!ParseValue(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
+  value = static_cast<long>(v);
+  return true;
+}
+
+// Reads the lines of a text file through the DOS layer.
+int ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  const int fileNo = DosFreeFile();
+  if (fileNo == 0) return DOSERR_TOO_MANY_FILES;
+  int err = DosOpen(fileNo, path, DOS_INPUT);
+  if (err != 0) return err;
+  std::string line;
+  while (!DosEOF(fileNo)) {
+    err = DosLineInput(fileNo, line);
+    if (err != 0) break;
+    lines.push_back(line);
+  }
+  DosClose(fileNo);
+  return err == DOSERR_INPUT_PAST_END ? 0 : err;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& file) {
+  if (dir.empty()) return file;
+  const char last = dir.back();
+  return (last == '/' || last == '\\' || last == ':') ? dir + file : dir + "/" + file;
+}
+
+constexpr int kSourceError = 1;
+
+int ReadOneTable(const std::string& path, const std::string& file, const std::string& type, long dim1,
+                 long dim2, long scale, CalcTableBlock& block, std::string& message) {
+  std::vector<std::string> lines;
+  int err = ReadLines(path, lines);
+  if (err != 0) {
+    message = file + ": cannot be read (error " + std::to_string(err) + ")";
+    return err;
+  }
+  const bool isInt = (type == "int16");
+  const long perRow = dim2 == 0 ? 1 : dim2;
+  long row = 0;
+  block.data.clear();
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string where = file + ":" + std::to_string(n + 1) + ": ";
+    const std::string c = Content(lines[n]);
+    if (c.empty()) continue;
+    std::vector<std::string> f = SplitFields(c);
+    long subscript = 0;
+    if (!ParseInt(f[0], subscript) || subscript != row + 1) {
+      message = where + "expected subscript " + std::to_string(row + 1) + " first";
+      return kSourceError;
+    }
+    if (static_cast<long>(f.size()) - 1 != perRow) {
+      message = where + "expected " + std::to_string(perRow) + " values, found " + std::to_string(f.size() - 1);
+      return kSourceError;
+    }
+    for (long j = 1; j <= perRow; ++j) {
+      double v = 0;
+      if (!ParseValue(f[j], v)) {
+        message = where + "value " + std::to_string(j) + " is not a number: \"" + Trim(f[j]) + "\"";
+        return kSourceError;
+      }
+      v *= static_cast<double>(scale);
+      if (isInt) {
+        const double r = std::floor(v + 0.5);
+        if (std::fabs(v - r) > 1e-6 || r < -32768 || r > 32767) {
+          message = where + "value " + std::to_string(j) + " does not fit a 16-bit table in its unit";
+          return kSourceError;
+        }
+        const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(r));
+        block.data.push_back(static_cast<uint8_t>(u & 0xFF));
+        block.data.push_back(static_cast<uint8_t>(u >> 8));
+      } else {
+        uint64_t bits = 0;
+        static_assert(sizeof bits == sizeof v);
+        std::memcpy(&bits, &v, sizeof v);
+        for (int b = 0; b < 8; ++b) block.data.push_back(static_cast<uint8_t>(bits >> (8 * b)));
+      }
+    }
+    ++row;
+  }
+  if (row != dim1) {
+    message = file + ": expected " + std::to_string(dim1) + " lines of values, found " + std::to_string(row);
+    return kSourceError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReadCalcTableSources(const std::string& directory, std::vector<CalcTableBlock>& blocks,
+                         std::string& message) {
+  TRACEPROC("TXDBXXAR/ReadCalcTableSources%");
+  blocks.clear();
+  message.clear();
+  std::vector<std::string> lines;
+  int err = ReadLines(JoinPath(directory, "tables.csv"), lines);
+  if (err != 0) {
+    message = "tables.csv: cannot be read (error " + std::to_string(err) + ")";
+    return err;
+  }
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string where = "tables.csv:" + std::to_string(n + 1) + ": ";
+    const std::string c = Content(lines[n]);
+    if (c.empty()) continue;
+    std::vector<std::string> f = SplitFields(c);
+    if (Trim(f[0]) == "name") continue;  // the heading
+    long dim1 = 0, dim2 = 0, scale = 0;
+    if (f.size() != 6 || !ParseInt(f[3], dim1) || !ParseInt(f[4], dim2) || !ParseInt(f[5], scale) || dim1 < 1 ||
+        dim2 < 0 || (scale != 1 && scale != 10)) {
+      message = where + "expected name,file,type,dim1,dim2,scale";
+      return kSourceError;
+    }
+    const std::string type = Trim(f[2]);
+    if (type != "int16" && type != "double") {
+      message = where + "type must be int16 or double";
+      return kSourceError;
+    }
+    CalcTableBlock block;
+    block.name = f[0];  // quoted names keep their blanks
+    if (block.name.empty() || block.name.size() > static_cast<size_t>(CALCTB_NAMESIZE)) {
+      message = where + "a table name has 1 to 19 characters";
+      return kSourceError;
+    }
+    const std::string file = Trim(f[1]);
+    if (file.empty() || file.find('/') != std::string::npos || file.find('\\') != std::string::npos ||
+        file.find("..") != std::string::npos) {
+      message = where + "the table file must be a plain file name in the same directory";
+      return kSourceError;
+    }
+    err = ReadOneTable(JoinPath(directory, file), file, type, dim1, dim2, scale, block, message);
+    if (err != 0) return err;
+    blocks.push_back(std::move(block));
+  }
+  if (blocks.empty()) {
+    message = "tables.csv: no tables listed";
+    return kSourceError;
+  }
+  return 0;
+}
+
+int WriteCalcTablesFile(const std::string& path, const std::vector<uint8_t>& image) {
+  TRACEPROC("TXDBXXAR/WriteCalcTablesFile%");
+  if (DosFileExists(path)) {
+    int err = DosKill(path);
+    if (err != 0) return err;
+  }
+  const int fileNo = DosFreeFile();
+  if (fileNo == 0) return DOSERR_TOO_MANY_FILES;
+  int err = DosOpen(fileNo, path, DOS_BINARY, DOS_ACCESS_WRITE);
+  if (err != 0) return err;
+  err = DosPut(fileNo, 1, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  const int closeErr = DosClose(fileNo);
+  return err != 0 ? err : closeErr;
 }

@@ -67,3 +67,14 @@ struct CalcTableBlock {
 // Returns an empty vector when the entries do not fit the directory, a name
 // is longer than 19 bytes, or a block would lie beyond 2^31 bytes.
 std::vector<uint8_t> BuildCalcTablesImage(const std::vector<CalcTableBlock>& blocks);
+
+// ---- the readable sources ----
+// Reads the manifest "tables.csv" of a source directory (DOS or host path)
+// and every table file it names (see data/calctables/README.md for the
+// format) into blocks in manifest order. Returns 0, or a non-zero status
+// with message naming the file, the line and the fault.
+int ReadCalcTableSources(const std::string& directory, std::vector<CalcTableBlock>& blocks,
+                         std::string& message);
+// Writes the file's bytes to path (replacing an existing file). Returns 0 or
+// the DOS run-time error.
+int WriteCalcTablesFile(const std::string& path, const std::vector<uint8_t>& image);

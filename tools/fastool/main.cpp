@@ -1,0 +1,39 @@
+// fastool: the installation's tool. One subcommand per job; the table below
+// is the whole dispatch (add a line per subcommand).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/fastool/fastool.h"
+
+namespace {
+
+const FastoolEntry kCommands[] = {
+    {"calctables", CmdCalcTables, "write the calculation tables file from its readable sources"},
+};
+
+void Usage(FILE* out) {
+  std::fprintf(out, "usage: fastool <command> [options]   (fastool <command> --help for its options)\n");
+  std::fprintf(out, "commands:\n");
+  for (const FastoolEntry& e : kCommands) std::fprintf(out, "  %-12s %s\n", e.name, e.summary);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage(stderr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    Usage(stdout);
+    return 0;
+  }
+  for (const FastoolEntry& e : kCommands)
+    if (name == e.name) return e.run(std::vector<std::string>(argv + 2, argv + argc));
+  std::fprintf(stderr, "fastool: unknown command \"%s\"\n", name.c_str());
+  Usage(stderr);
+  return 2;
+}
