@@ -15,7 +15,7 @@
 
 namespace exectest {
 
-inline double Date(int month, int day, int year) { return month * 1000000.0 + day * 10000.0 + year; }
+constexpr double Date(int month, int day, int year) { return month * 1000000.0 + day * 10000.0 + year; }
 
 // A calendar-year asset of one book: method, convention, date placed in
 // service, tax year computed, cost and life in months. Everything else as
