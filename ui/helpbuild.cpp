@@ -2,6 +2,7 @@
 #include "ui/helpbuild.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -208,4 +209,24 @@ int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName
     BtrieveFar(BCLOSE, slot, none, closeKey, 0);
   }
   return status;
+}
+
+int CmdHelpFile(const std::vector<std::string>& args) {
+  TRACEPROC("QHELPBLD/CmdHelpFile%");
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("usage: fastool helpfile SOURCE HELPFILE\n"
+                "  builds the help file HELPFILE (a DOS path, or a host path beginning with /)\n"
+                "  from the readable source SOURCE (see data/help/*.txt)\n");
+    return 0;
+  }
+  if (args.size() != 2) {
+    std::fprintf(stderr, "fastool helpfile: expected SOURCE and HELPFILE (fastool helpfile --help)\n");
+    return 2;
+  }
+  std::string message;
+  if (BuildHelpFile(args[0], args[1], message) != 0) {
+    std::fprintf(stderr, "fastool helpfile: %s\n", message.c_str());
+    return 1;
+  }
+  return 0;
 }

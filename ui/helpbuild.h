@@ -35,3 +35,8 @@ std::vector<std::string> HelpRecords(const HelpSourceTopic& topic);
 // or a run-time error / record-manager status with message set.
 int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName,
                   std::string& message);
+
+// fastool helpfile SOURCE HELPFILE: builds one help file from its source.
+// Returns the exit status (0 done; 1 failed, with a one-line reason on
+// stderr; 2 wrong arguments).
+int CmdHelpFile(const std::vector<std::string>& args);

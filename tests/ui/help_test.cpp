@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "database/btrieve.h"
@@ -226,6 +227,39 @@ TEST(HelpSource, FaultsNameTheLine) {
   EXPECT_EQ(recs[0].substr(0, 11), std::string("A    ") + '\0' + '\0' + Chr(60) + Chr(1) + Chr(1) + Chr(9));
   EXPECT_EQ(recs[1].size(), static_cast<size_t>(HELP_RECORD_LEN));
   EXPECT_EQ(recs[1].substr(6, 1), Chr(1));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadSource(const std::string& name) {
+  std::ifstream in(std::string(FWD_SOURCE_DIR) + "/data/help/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ShippedHelp, SourcesBuildAndCoverEveryStatus) {
+  for (const char* name : {"errhlp.txt", "hlpq.txt"}) {
+    std::vector<HelpSourceTopic> topics;
+    std::string message;
+    EXPECT_TRUE(ParseHelpSource(ReadSource(name), name, topics, message)) << message;
+  }
+  std::vector<HelpSourceTopic> topics;
+  std::string message;
+  ASSERT_TRUE(ParseHelpSource(ReadSource("errhlp.txt"), "errhlp.txt", topics, message));
+  // The exception screen's topic is the status padded on the left with "0".
+  const char* statuses[] = {"000-1", "000-2", "00052", "00053", "00054", "00055", "00057",
+                            "00058", "00059", "00061", "00062", "00063", "00064", "00067",
+                            "00070", "00075", "00076", "19002", "19003", "19004", "19005",
+                            "19006", "19009", "19012", "19018", "19022", "19030", "19059",
+                            "19084", "19085", "19086"};
+  for (const char* s : statuses) {
+    bool found = false;
+    for (const HelpSourceTopic& t : topics) found = found || t.Name == s;
+    EXPECT_TRUE(found) << s;
+  }
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "tools/fastool/fastool.h"
+#include "ui/helpbuild.h"
 
 namespace {
 
 const FastoolEntry kCommands[] = {
     {"calctables", CmdCalcTables, "write the calculation tables file from its readable sources"},
+    {"helpfile", CmdHelpFile, "write a help file from its readable source"},
 };
 
 void Usage(FILE* out) {
