@@ -5,13 +5,6 @@
 
 #include "driver/trace.h"
 
-// ---- retirements (temporary stand-in until the retirement code lands) ----
-#if !__has_include("engine/retire.h")
-void RetAct() { TRACEPROC("FARETIRE/RetAct"); }
-void Ret100() { TRACEPROC("FARETIRE/Ret100"); }
-void ScorPBLT() { TRACEPROC("FARETIRE/ScorPBLT"); }
-#endif
-
 // ---- investment credit (temporary stand-in until the credit code lands) ----
 #if !__has_include("engine/itc.h")
 double CMITCDed(double, double, double, double, double, double) {

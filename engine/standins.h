@@ -5,19 +5,11 @@
 // alternative track and no ADR account. The engineer who builds the real
 // routine deletes its two lines here (declaration and definition) and
 // publishes it in the area's own header:
-//   retirements       RetAct, Ret100, ScorPBLT          -> engine/retire.h
 //   investment credit CMITCDed, CMITCRecap              -> engine/itc.h
 //   listed property   EXEC280F, EXEC179,
 //                     BusinessUseDecline                -> engine/listed.h
 //   ADR               EXECADR, CMAdrServ                -> engine/adr.h
 #pragma once
-
-// ---- retirements (temporary stand-in until the retirement code lands) ----
-#if !__has_include("engine/retire.h")
-void RetAct();    // retired portion, actual track
-void Ret100();    // retired portion, full basis
-void ScorPBLT();  // recognized built-in gain
-#endif
 
 // ---- investment credit (temporary stand-in until the credit code lands) ----
 #if !__has_include("engine/itc.h")
