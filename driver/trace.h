@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern int16_t TESTFLAG;                 // trace level; 0 = off
 extern const char* TRACEPROCNAME;        // trace name of the routine entered last
@@ -30,5 +31,33 @@ inline void TRACEPROC(const char* name) {
 }
 
 // The module error handler: a failed platform call is recorded here (number,
-// line, routine) and execution goes on with the next statement.
+// line, and the module: the trace name of TRACEPROCNAME up to its first "/",
+// ":" or "(") and execution goes on with the next statement. With TESTFLAG
+// 1000 or more the error is shown ("Error Trace, proc:").
 void MODULEERROR(int errnum, int line = 0);
+// The same for a routine-local handler: the routine's trace name is kept.
+void ROUTINEERROR(int errnum, const char* routine, int line = 0);
+
+// Module start: SYSTRACEPROCNAME = module; TESTFLAG = integer value of the
+// environment variable "TESTFLAG", else of system control item 12.
+void MODULESTART(const char* module);
+
+// The test-flag handler of the message and status lines (tag "DM" or "DS"):
+// debug prompt, or a line in the trace file, by the last digit of TESTFLAG.
+void DOTESTFLAGSTUFF(std::string_view tag, std::string_view message);
+
+// Further trace state: one instance, TRACE.
+struct TraceState {
+  bool InEntry = false;        // SHOWPROCENTRY is showing an entry
+  bool InTestFlag = false;     // DOTESTFLAGSTUFF is running
+  bool InError = false;        // MODULEERROR is showing an error
+  double LastLineTime = 0;     // time of the previous trace-file line
+  int64_t LeastFreeStack = -1; // least free stack seen (-1: not measured)
+};
+extern TraceState TRACE;
+
+// Free stack bytes now (and the least seen so far updated).
+int64_t TraceFreeStack();
+
+// Resets the trace and error state (tests).
+void ResetTraceState();

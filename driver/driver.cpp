@@ -1,0 +1,189 @@
+// The main flow of the report program: start-up, the asset loop, the pages,
+// the close of the report data file, the clean-up and the chain onward.
+#include "driver/driver.h"
+
+#include "database/btrieve.h"
+#include "database/entity.h"
+#include "database/records.h"
+#include "driver/chain.h"
+#include "driver/errors.h"
+#include "driver/sysctl.h"
+#include "driver/trace.h"
+#include "engine/bookvalues.h"
+#include "engine/load.h"
+#include "platform/chain/program.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/screen.h"
+#include "projection/output.h"
+#include "projection/pages.h"
+#include "projection/project.h"
+#include "projection/setup.h"
+#include "ui/dialog.h"
+#include "ui/message.h"
+#include "ui/userabort.h"
+#include "util/numtext.h"
+#include "util/util.h"
+
+DriverState DRIVER;
+
+void ResetDriverState() { DRIVER = DriverState{}; }
+
+namespace {
+
+// A text table re-dimensioned to first..last with its contents kept, each
+// entry a fixed-length text of width (width 0: texts kept as they are).
+void Redim(std::vector<std::string>& table, int last, size_t width) {
+  table.resize(static_cast<size_t>(last) + 1);
+  if (width == 0) return;
+  for (std::string& s : table) s = CommonFixed(s, width);
+}
+
+}  // namespace
+
+void KeepCommonTables() {
+  TRACEPROC("FWDSCHED: KeepCommonTables");
+  ReportTablesType& t = ReportTables;
+  Redim(t.Titles, 16, 43);  // the suite's entry 17 is dropped here
+  Redim(t.Programs, 16, 12);
+  Redim(t.Devices, 3, 10);
+  Redim(t.Months, 12, 12);
+  Redim(t.AsOfLabels, 2, 15);
+  Redim(t.TextTable[1], 25, 0);
+  Redim(t.TextTable[2], 25, 0);
+  t.Numbers.resize(24, 0);
+  t.DaysPerMonth.resize(13, 0.0);
+}
+
+int StartUp() {
+  TRACEPROC("FWDSCHED: StartUp%");
+  int status = OpenEntity();
+  if (status != 0) return status;
+
+  ProjectionState& P = Projection;
+  P.BookCode[1] = ReportRequest.Book1;
+  P.BookCode[2] = ReportRequest.Book2;
+  P.BookCode[3] = ReportRequest.Book3;
+  P.BookList = CommonFixed(P.BookCode[1] + "/" + P.BookCode[2] + "/" + P.BookCode[3], 30);
+
+  // A workstation identifier or file tag that would lead the name out of
+  // the data directory is refused like a file that cannot be created.
+  std::string name;
+  const int nameStatus = BuildReportFileName(DosEnviron("WSID"), ReportRequest.FileTag, name);
+  ReportFileName = CommonFixed(name, 30);
+  int16_t window = 0;
+  ShowPrintWindow(1, window, P.BookList);
+  if (nameStatus == 0) {
+    // The full name may be longer than the 30-character field: it is kept
+    // whole, so that the file made is the file handed on.
+    ReportFileName = TXDATA() + name;
+    if (ReportFileName.size() < 30) ReportFileName.resize(30, ' ');
+    status = OpenRptFiles();
+  } else {
+    status = nameStatus;
+  }
+  if (status == 0) {
+    status = DEPRDIMS();
+    if (status == 0) {
+      GetYears();
+      CLEARENT();
+      LoadEntityValues();
+      P.Book1Found = 0;
+      P.Book2Found = 0;
+      P.Book3Found = 0;
+      SetDetailRecordKeys();
+    } else {
+      DISPWARN("Error accessing calculation tables file.|No calculations performed.||File name: " + TXCMPG() +
+               "CALCTB" + SYS(7));
+    }
+  } else {
+    DISPWARN("Error " + NumText(status) + " opening report file " + QPRTRIM(ReportFileName));
+  }
+  return status;
+}
+
+void AssetLoop() {
+  TRACEPROC("FWDSCHED: AssetLoop");
+  DRIVER.AssetsProcessed = 0;
+  FAMasterAsset.RecordClass = "M";
+  FAMasterAsset.SubType = "01";
+  FAMasterAsset.BookCode = "  ";
+  FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
+  int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
+  const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
+  while (status == 0 && FAMasterAsset.RecordClass == "M" && !(QPTRIM(FAMasterAsset.AssetNumber) > assetTo)) {
+    DRIVER.MasterNumber = FAMasterAsset.AssetNumber;
+    Projection.Book2Missing = 0;
+    Projection.Book3Missing = 0;
+    ++DRIVER.AssetsProcessed;
+    PRINTFIELDS(24, 2, 75, 12, PF_WRITE, "",
+                "Assets Processed: " + NumTextTrim(DRIVER.AssetsProcessed) + "   Asset: " +
+                    QPTRIM(FAMasterAsset.AssetNumber));
+    DRIVER.AnyAssetProcessed = 1;
+    GetAssetInfo();
+    if (ScreenKeyWaiting()) {
+      const std::string key = ScreenInkey();  // any other key is dropped
+      if (key == "\x1b") UserAbort();
+    }
+    // The next read continues from this master's key, whatever the
+    // projection did with the record buffer.
+    FAMasterAsset.RecordClass = "M";
+    FAMasterAsset.SubType = "01";
+    FAMasterAsset.BookCode = "  ";
+    FAMasterAsset.AssetNumber = DRIVER.MasterNumber;
+    status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
+  }
+}
+
+void ResetDosFileTable() {
+  TRACEPROC("FWDSCHED: ResetDosFileTable");
+  for (int i = 1; i <= DOS_TABLE_FILES; ++i) {
+    DOSFILEINFO[i].HNDL = 0;
+    DOSFILEINFO[i].ACCESS = 0;
+    DOSFILEINFO[i].LEN = 0;
+    DOSFILENAME[i].clear();
+  }
+}
+
+void CloseDown() {
+  TRACEPROC("FWDSCHED: CloseDown");
+  PUTSYS(106, "0", "W");
+  int16_t slot = 0;
+  std::string data, key;
+  BtrieveFar(BRESET, slot, data, key, 0);
+  DosCloseAll();
+  // The closed files leave the table too, so no later program takes them.
+  ResetDosFileTable();
+  if (TESTFLAG >= 1000) DISPSTATUS("Unused Stack=" + NumText(static_cast<double>(TraceFreeStack())));
+}
+
+void FwdschedMain() {
+  ReceiveCommon();
+  MODULESTART("FWDSCHED");
+  TRACEPROC("FWDSCHED: Main");
+
+  ResetDriverState();
+  ResetProjection();
+  KeepCommonTables();
+  SCREENSET();
+  DISPMESSAGE("One Moment Please");
+
+  DRIVER.AnyAssetProcessed = 0;
+  DRIVER.StartStatus = static_cast<int16_t>(StartUp());
+  if (DRIVER.StartStatus == 0) {
+    AssetLoop();
+    if (DRIVER.AnyAssetProcessed == 1) PrintControl();
+    const int written = CloseRptFile();
+    ResetDosFileTable();
+    if (written != 0) {
+      // A report that could not be written completely is not handed to the
+      // print utility as if it were whole.
+      DISPWARN("Error " + NumText(written) + " writing report file " + QPRTRIM(ReportFileName));
+    } else if (ReportRequest.OutputDevice != "2") {
+      CloseDown();
+      RTLCHAIN("SPOOLOUT.EXE", "OUTBATCH.EXE");
+    }
+  }
+  DISPMESSAGE("One Moment Please");
+  CloseDown();
+  RTLCHAIN("OUTBATCH.EXE", "");
+}

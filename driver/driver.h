@@ -1,0 +1,40 @@
+// The report program's main flow: module start, start-up, the asset loop,
+// the report pages, the close of the report data file, the clean-up and the
+// chain onward.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Run state of the driver: one instance, DRIVER.
+struct DriverState {
+  int16_t AssetsProcessed = 0;    // master assets taken into the projection
+  int16_t AnyAssetProcessed = 0;  // 1 once an asset entered the projection
+  int16_t StartStatus = 0;        // result of StartUp; 0 = ready
+  std::string MasterNumber;       // asset number of the current master record
+};
+extern DriverState DRIVER;
+
+// Resets the run state (tests).
+void ResetDriverState();
+
+// Re-dimensions the common-block tables to this program's bounds with their
+// contents preserved (titles and programs 0..16, which drops an entry 17).
+void KeepCommonTables();
+
+// Opens the entity, the report data file and the calculation tables; 0 when
+// ready, else the failing status after the user has been told.
+int StartUp();
+
+// End-of-run clean-up: item 106 = "0" written, record manager reset, all
+// files closed; the free stack on the status line when TESTFLAG >= 1000.
+void CloseDown();
+
+// Empties the DOS file table (all 20 entries).
+void ResetDosFileTable();
+
+// Reads the master assets of the requested range in key order and has each
+// one projected (the current master is the shared FAMasterAsset).
+void AssetLoop();
+
+// The whole run, from module start to the chain. Never returns.
+[[noreturn]] void FwdschedMain();
