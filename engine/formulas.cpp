@@ -15,12 +15,8 @@
 // The investment credit's basis reduction (CMITCDed).
 #if __has_include("engine/itc.h")
 #include "engine/itc.h"
-#elif __has_include("engine/standins.h")
-#include "engine/standins.h"
 #else
-// Declared here until the credit code's header is in the tree.
-double CMITCDed(double base, double enteredCredit, double use, double enteredRatePct,
-                double yearBeginJulian, double yearEndJulian);
+#include "engine/standins.h"
 #endif
 
 namespace {
