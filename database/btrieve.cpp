@@ -4,13 +4,13 @@
 
 #include <cstring>
 
+#include "driver/sysctl.h"
 #include "driver/trace.h"
 #include "platform/dos/dos.h"
 #include "platform/recordmanager/recordmanager.h"
 #include "ui/message.h"
 #include "util/numtext.h"
 #include "util/util.h"
-#include "database/sysdirs.h"
 
 BtrieveState BTRIEVE;
 
@@ -36,8 +36,8 @@ bool EntryFree(int slot) { return BTVPOSBLOCK[slot].empty(); }
 int ChooseOpenMode(const std::string& path, int mode) {
   const std::string bio = DosEnviron("BIO");
   if (mode == 0) {
-    const std::string prog = SysProgramDirectory();
-    const std::string common = SysCommonProgramDirectory();
+    const std::string prog = TXPROG();
+    const std::string common = TXCMPG();
     const bool inProg = !prog.empty() && path.find(prog) != std::string::npos;
     const bool inCommon = !common.empty() && path.find(common) != std::string::npos;
     if (!inProg && !inCommon) {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "database/btrieve.h"
-#include "database/sysdirs.h"
+#include "driver/sysctl.h"
 #include "driver/trace.h"
 #include "ui/dialog.h"
 #include "util/numtext.h"
@@ -268,7 +268,7 @@ void SplitDate(int32_t date, double* parts) {
 
 std::string EntityFileName() {
   TRACEPROC("FAENTITY/EntityFileName$");
-  return SysEntityDirectory() + "FA" + SysEntityCode() + ".BTV";
+  return TXFDBE() + "FA" + SYS(8) + ".BTV";
 }
 
 int OpenCloseFAFile(int operation, FAFileType& fileVar, const std::string& path, int openMode) {

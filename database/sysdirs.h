@@ -1,21 +1,12 @@
-// The system control values the database layer needs: the program and
-// common-program directories (open-mode rules), the entity data directory
-// and the entity code (entity file name).
-//
-// Temporary stand-in until driver/sysctl.h lands: the values come from
-// SYSDIRS_STANDIN (empty unless a test sets them).
+// The system control values the database layer reads, under the names the
+// database code uses: the program and common-program directories (open-mode
+// rules), the entity data directory and the entity code (entity file name).
 #pragma once
 #include <string>
 
-struct SysDirsStandIn {
-  std::string ProgramDirectory;
-  std::string CommonProgramDirectory;
-  std::string EntityDirectory;
-  std::string EntityCode;
-};
-inline SysDirsStandIn SYSDIRS_STANDIN;
+#include "driver/sysctl.h"
 
-inline std::string SysProgramDirectory() { return SYSDIRS_STANDIN.ProgramDirectory; }
-inline std::string SysCommonProgramDirectory() { return SYSDIRS_STANDIN.CommonProgramDirectory; }
-inline std::string SysEntityDirectory() { return SYSDIRS_STANDIN.EntityDirectory; }
-inline std::string SysEntityCode() { return SYSDIRS_STANDIN.EntityCode; }
+inline std::string SysProgramDirectory() { return TXPROG(); }
+inline std::string SysCommonProgramDirectory() { return TXCMPG(); }
+inline std::string SysEntityDirectory() { return TXFDBE(); }
+inline std::string SysEntityCode() { return SYS(8); }

@@ -53,7 +53,7 @@ TEST_F(BtrieveTest, AGetOnSlotZeroReachesTheStoreWithABlankPositionBlock) {
 }
 
 TEST_F(BtrieveTest, OpenModeFollowsTheDriveAndBio) {
-  SYSDIRS_STANDIN.ProgramDirectory = "C:\\FAS\\PROG\\";
+  SetEntityItems("FAS", "\\DATA", "XYZ");  // program directory C:\FAS\PROG
   struct Case {
     const char* bio;     // nullptr: unset
     const char* remote;  // FWD_REMOTE_DRIVES

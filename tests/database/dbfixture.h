@@ -14,7 +14,7 @@
 #include "database/entity.h"
 #include "database/entitybuild.h"
 #include "database/records.h"
-#include "database/sysdirs.h"
+#include "driver/sysctl.h"
 #include "platform/recordmanager/recordmanager.h"
 #include "platform/screen/screen.h"
 
@@ -35,14 +35,34 @@ class DbTest : public ::testing::Test {
     ResetBtrieveState();
     ResetFARecords();
     ResetEntityState();
-    SYSDIRS_STANDIN = SysDirsStandIn{};
+    ResetSysCtl();
   }
   void TearDown() override {
     ResetBtrieveState();
+    ResetSysCtl();
     unsetenv("BIO");
     unsetenv("FWD_REMOTE_DRIVES");
     std::error_code ec;
     std::filesystem::remove_all(Root, ec);
+  }
+
+  // System control items as a control file would hold them (the file
+  // counts as read).
+  static void SetSys(int item, const std::string& value) {
+    if (SCFILEREAD == 0) SCFILEREAD = 1;
+    PUTSYS(item, value, "");
+  }
+  // The program directory C:\FAS\PROG\ and the entity directory
+  // C:\<first><second>\ with the entity code.
+  static void SetEntityItems(const std::string& first, const std::string& second, const std::string& code) {
+    SetSys(18, "UT");
+    SetSys(50, "FAS");
+    SetSys(51, "PROG");
+    SetSys(52, "C");
+    SetSys(53, first);
+    SetSys(54, second);
+    SetSys(55, "C");
+    SetSys(8, code);
   }
 
   std::string Host(const std::string& name) const { return Root + "/" + name; }

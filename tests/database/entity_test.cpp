@@ -6,12 +6,12 @@ namespace {
 
 class EntityTest : public DbTest {
  protected:
-  // An entity "XYZ" in C:\FAS\DATA\ with header, book and one asset.
-  void MakeEntity(const std::string& dir, const std::string& code, const std::string& wholeUnits,
-                  const std::string& fileName = "") {
+  // An entity with its header, in the entity directory C:\<first><second>\
+  // of the system control items (or in the file named).
+  void MakeEntity(const std::string& first, const std::string& second, const std::string& code,
+                  const std::string& wholeUnits, const std::string& fileName = "") {
     std::filesystem::create_directories(Host("FAS/DATA"));
-    SYSDIRS_STANDIN.EntityDirectory = dir;
-    SYSDIRS_STANDIN.EntityCode = code;
+    SetEntityItems(first, second, code);
     const std::string path = fileName.empty() ? EntityFileName() : fileName;
     ASSERT_EQ(CreateEntityFile(path, 0), 0);
     FAFileType f;
@@ -33,7 +33,7 @@ TEST_F(EntityTest, OpenEntitySetsTheDecimalSettingFromTheHeader) {
     const char* setting;
   } cases[] = {{"Y", "0"}, {" ", "2"}, {"N", "2"}};
   for (const Case& c : cases) {
-    MakeEntity("C:\\FAS\\DATA\\", "XYZ", c.flag);
+    MakeEntity("FAS", "\\DATA", "XYZ", c.flag);
     EXPECT_EQ(EntityFileName(), "C:\\FAS\\DATA\\FAXYZ.BTV");
     ASSERT_EQ(OpenEntity(), 0) << c.flag;
     EXPECT_EQ(DecimalPlacesSetting, c.setting) << c.flag;
@@ -48,15 +48,14 @@ TEST_F(EntityTest, OpenEntitySetsTheDecimalSettingFromTheHeader) {
 }
 
 TEST_F(EntityTest, AMissingEntityIsReportedWithItsPath) {
-  SYSDIRS_STANDIN.EntityDirectory = "C:\\FAS\\DATA\\";
-  SYSDIRS_STANDIN.EntityCode = "ABC";
+  SetEntityItems("FAS", "\\DATA", "ABC");
   EXPECT_EQ(OpenEntity(), BSTAT_FILE_NOT_FOUND);
   EXPECT_EQ(FAFile.Slot, 0);
   EXPECT_NE(Shown().find("ERROR  19012 OPENING ENTITY C:\\FAS\\DATA\\FAABC.BTV"), std::string::npos) << Shown();
 }
 
 TEST_F(EntityTest, AnEntityHeldByAnotherWorkstationIsReportedInUse) {
-  MakeEntity("C:\\FAS\\DATA\\", "XYZ", "N");
+  MakeEntity("FAS", "\\DATA", "XYZ", "N");
   ChildProcess child;
   ASSERT_TRUE(child.Start([&] {
     FAFileType f;
@@ -72,12 +71,11 @@ TEST_F(EntityTest, AnEntityHeldByAnotherWorkstationIsReportedInUse) {
 }
 
 TEST_F(EntityTest, ALongEntityPathOpensTheFileItNames) {
-  // 38 characters: cut to 30 it would name C:\FAS\DATA\LONGERDIRNAME\FAX.
-  std::filesystem::create_directories(Host("FAS/DATA/LONGERDIRNAME"));
-  const std::string dir = "C:\\FAS\\DATA\\LONGERDIRNAME\\";
-  MakeEntity(dir, "XYZ", "Y");
-  MakeEntity(dir, "XYZ", "N", (dir + "FAXYZ.BTV").substr(0, 30));
-  SYSDIRS_STANDIN.EntityCode = "XYZ";
+  // 31 characters: cut to 30 it would name C:\FAS\DATA\LONGERDIR\FAXYZ.BT.
+  std::filesystem::create_directories(Host("FAS/DATA/LONGERDIR"));
+  const std::string dir = "C:\\FAS\\DATA\\LONGERDIR\\";
+  MakeEntity("FAS\\DATA\\L", "ONGERDIR", "XYZ", "Y");
+  MakeEntity("FAS\\DATA\\L", "ONGERDIR", "XYZ", "N", (dir + "FAXYZ.BTV").substr(0, 30));
   ASSERT_EQ(OpenEntity(), 0);
   EXPECT_EQ(DecimalPlacesSetting, "0");  // the header of the whole path's file
   EXPECT_EQ(FAFile.FullPath, dir + "FAXYZ.BTV");
@@ -194,7 +192,7 @@ TEST_F(EntityTest, SplitDate) {
 }
 
 TEST_F(EntityTest, ReadAssetRecordsFollowsThePresenceFlags) {
-  MakeEntity("C:\\FAS\\DATA\\", "XYZ", "N");
+  MakeEntity("FAS", "\\DATA", "XYZ", "N");
   ASSERT_EQ(OpenEntity(), 0);
   FAMasterAssetRec m;
   m.Description = "Delivery truck";

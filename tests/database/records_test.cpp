@@ -332,4 +332,56 @@ TEST_F(RecordsTest, PackedFieldsWithInvalidNibblesReadAsText) {
   EXPECT_EQ(FAMethAsset.Cost.size(), 13u);
 }
 
+TEST_F(RecordsTest, ARecordLockedByAnotherWorkstationIsReportedAndLeftAlone) {
+  DecimalPlacesSetting = "2";
+  BuildAssetBook ab;
+  ab.Meth.Cost = "     10000.00";
+  ASSERT_EQ(PutAssetBook(Slot, "A1", "FD", ab), 0);
+  ResetBtrieveState();
+  auto readLocked = [&](int lockCode) {
+    SetDetailRecordKeys();
+    FAMethAsset.BookCode = "FD";
+    FAMethAsset.AssetNumber = "A1";
+    return GetFAMethAsset(FAFile.Slot, "=", lockCode, 1);
+  };
+  ChildProcess child;
+  ASSERT_TRUE(child.Start([&] { return OpenCloseFAFile(0, FAFile, Path, 0) == 0 && readLocked(2) == 0; }));
+  ASSERT_EQ(OpenCloseFAFile(0, FAFile, Path, 0), 0);
+  FAMethAsset.Cost = "marker";
+  EXPECT_EQ(readLocked(2), BSTAT_RECORD_LOCKED);
+  EXPECT_EQ(FAMethAsset.Cost, "marker");
+  EXPECT_EQ(LastBtrieveError.Status, BSTAT_RECORD_LOCKED);
+  // Read without a lock, the record can be seen but not rewritten.
+  ASSERT_EQ(readLocked(0), 0);
+  EXPECT_EQ(FAMethAsset.Cost, "     10000.00");
+  EXPECT_EQ(PutFAMethAsset(FAFile.Slot, 3, 1), BSTAT_RECORD_LOCKED);
+  child.Finish();
+  EXPECT_EQ(readLocked(2), 0);
+  FAMethAsset.Cost = "     12000.00";
+  EXPECT_EQ(PutFAMethAsset(FAFile.Slot, 3, 1), 0);
+  ASSERT_EQ(readLocked(0), 0);
+  EXPECT_EQ(FAMethAsset.Cost, "     12000.00");
+}
+
+TEST_F(RecordsTest, AShortStoredRecordIsReportedAndLeavesTheBufferAlone) {
+  DecimalPlacesSetting = "2";
+  BuildAssetBook ab;
+  ASSERT_EQ(PutAssetBook(Slot, "A1", "FD", ab), 0);
+  ResetBtrieveState();
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(Host("FAXYZ.BTV").c_str(), &db);
+    sqlite3_exec(db, "UPDATE records SET data = substr(data, 1, 300)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(OpenCloseFAFile(0, FAFile, Path, 0), 0);
+  SetDetailRecordKeys();
+  FAMethAsset.BookCode = "FD";
+  FAMethAsset.AssetNumber = "A1";
+  FAMethAsset.Cost = "marker";
+  EXPECT_EQ(GetFAMethAsset(FAFile.Slot, "=", 0, 1), 19002);
+  EXPECT_EQ(FAMethAsset.Cost, "marker");
+  EXPECT_EQ(LastBtrieveError.Status, 19002);
+}
+
 }  // namespace
