@@ -335,6 +335,57 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"Sec179LowUse", "1245", 5000, 40, 60, 3, 0, 2, 3}),
     exectest::CaseName<FlagCase>);
 
+TEST_F(StageTest, AdrDatesAndRetiredShares) {
+  // ADR retirements: kept when inside the tax year, dropped after it.
+  SetAsset("SLM", "5", Date(3, 1, 1990), 1995, 10000, 120);
+  AssetValue[AV::AdrRetireDate1] = Date(4, 30, 1995);
+  AssetValue[AV::AdrRetireDate2] = Date(2, 1, 1996);
+  AssetValue[AV::AdrRetiredCost1] = 1000;
+  AssetValue[AV::AdrRetiredCost2] = 2500;
+  CalcDepr1();
+  ASSERT_EQ(WorkValue[WV::VerifyStatus], 0);
+  EXPECT_EQ(AssetValue[AV::AdrRetireDate1], Date(4, 30, 1995));
+  EXPECT_EQ(WorkValue[WV::AdrDate1Julian], CMToJulian(Date(4, 30, 1995)));
+  EXPECT_EQ(AssetValue[AV::AdrRetireDate2], 0);
+  EXPECT_EQ(WorkValue[WV::AdrDate2Julian], 0);
+  EXPECT_DOUBLE_EQ(WorkValue[WV::AdrRetiredFraction1], 0.1);
+  EXPECT_DOUBLE_EQ(WorkValue[WV::AdrRetiredFraction2], 0.25);
+}
+
+struct CreditDateCase {
+  const char* name;
+  double entered;
+  const char* enteredFlag;  // AssetText slot 23
+  double creditEntered;
+  double eventDate;  // ItcEventDate afterwards
+  double enteredAfter;
+};
+class CreditEventTest : public StageTest, public ::testing::WithParamInterface<CreditDateCase> {};
+
+TEST_P(CreditEventTest, DateOfTheCreditEvent) {
+  const CreditDateCase& c = GetParam();
+  SetAsset("MCR", "B", Date(3, 1, 1993), 1995, 10000, 60);
+  AssetValue[AV::RetireDate] = Date(6, 15, 1995);
+  AssetValue[AV::RetiredCost] = 10000;
+  AssetValue[AV::ItcEventDateEntered] = c.entered;
+  AssetText[AT::ItcFlag27] = c.enteredFlag;
+  AssetValue[AV::ItcCreditEntered] = c.creditEntered;
+  CalcDepr1();
+  EXPECT_EQ(AssetValue[AV::ItcEventDate], c.eventDate);
+  EXPECT_EQ(AssetValue[AV::ItcEventDateEntered], c.enteredAfter);
+  EXPECT_EQ(ItcEventParts.Julian, c.eventDate == 0 ? 0 : CMToJulian(c.eventDate));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, CreditEventTest,
+    ::testing::Values(
+        CreditDateCase{"Entered", Date(5, 1, 1995), "", 0, Date(5, 1, 1995), Date(5, 1, 1995)},
+        CreditDateCase{"EnteredNotValid", Date(14, 1, 1995), "", 0, 0, 0},
+        // An entered credit without an event date takes the retirement's.
+        CreditDateCase{"FromTheRetirement", 0, "", 750, Date(6, 15, 1995), 0},
+        CreditDateCase{"None", 0, "", 0, 0, 0}),
+    exectest::CaseName<CreditDateCase>);
+
 TEST_F(StageTest, BookSettings) {
   // A six-month short year counts six months; an accounting book elects the
   // alternative system for "SLS".
