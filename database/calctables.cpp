@@ -262,6 +262,10 @@ int ReadOneTable(const std::string& path, const std::string& file, const std::st
     const std::string where = file + ":" + std::to_string(n + 1) + ": ";
     const std::string c = Content(lines[n]);
     if (c.empty()) continue;
+    if (row >= dim1) {
+      message = where + "more lines than the table's " + std::to_string(dim1);
+      return kSourceError;
+    }
     std::vector<std::string> f = SplitFields(c);
     long subscript = 0;
     if (!ParseInt(f[0], subscript) || subscript != row + 1) {
