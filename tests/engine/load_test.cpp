@@ -7,6 +7,8 @@
 #include "database/records.h"
 #include "driver/trace.h"
 #include "engine_fixture.h"
+#include "util/numtext.h"
+#include "util/util.h"
 
 using enginetest::EngineTest;
 using enginetest::SetParts;
@@ -272,6 +274,43 @@ TEST_F(LoadTest, MethodRecordRoundTrip) {
   EXPECT_EQ(AssetValue[AV::RemainingLifeMonths], 29);
   EXPECT_EQ(AssetValue[AV::Cost], 10000);  // inputs are never written
   EXPECT_EQ(FAMethAsset.Cost, R("10000.00", 13));
+}
+
+// The results written by the unload survive the record's disk form: packed
+// and unpacked again, they load back as the amounts that were stored.
+TEST_F(LoadTest, UnloadedAmountsSurviveTheDiskForm) {
+  struct Case {
+    const char* setting;
+    const char* wholeUnits;
+    double value, stored;
+  };
+  const Case cases[] = {
+      {"2", "N", 1920.004, 1920}, {"2", "N", 0.5, 0.5},   {"2", "N", -1234.565, -1234.57},
+      {"2", "N", 0, 0},           {"0", "Y", 1234.5, 1235}, {"0", "Y", -0.4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setting << " " << c.value);
+    ResetFARecords();
+    DecimalPlacesSetting = c.setting;
+    FAHeader.WholeUnitsFlag = c.wholeUnits;
+    FillMethodRecord();
+    FALOAD();
+    AssetValue[AV::YearDepr] = c.value;
+    AssetValue[AV::Sec179CarriedForward] = c.value / 10;
+    AssetValue[AV::FirstYearMonths] = 4.5;
+    FAUNLOAD(1);
+    const std::string image = FAPackRecord(FAMethAsset);
+    ASSERT_EQ(image.size(), 512u);
+    FAMethAssetRec back;
+    FAUnpackRecord(image.data(), back);
+    FAMethAsset = back;
+    FALOAD();
+    EXPECT_EQ(NumValue(FAMethAsset.YearDepr), c.stored);
+    EXPECT_EQ(NumValue(FAMethAsset.Sec179CarriedForward),
+              BRound(c.value / 10, c.setting[0] == '0' ? 0 : 2));
+    EXPECT_EQ(AssetValue[AV::FirstYearMonths], 5);
+    EXPECT_EQ(AssetValue[AV::Sec179Expense], c.setting[0] == '0' ? 75 : 75.25);
+  }
 }
 
 TEST_F(LoadTest, WholeUnitsEntityRoundsEveryAmount) {
