@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/trace.h"
-#include "ui/standin.h"
+#include "driver/sysctl.h"
 #include "ui/help.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -389,7 +389,7 @@ std::string AskOnBottomLines(std::string_view question, std::string_view allowed
 std::string ASKOPR(std::string_view question, std::string_view allowed,
                    std::string_view defaultAnswer) {
   TRACEPROC("QDIALOG/AskOpr$");
-  std::string item6 = UiSys(6);
+  std::string item6 = SYS(6);
   if (allowed == "YN" && item6 != "QZ") return AskInBox(question, defaultAnswer);
   return AskOnBottomLines(question, allowed, defaultAnswer);
 }

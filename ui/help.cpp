@@ -8,7 +8,7 @@
 #include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/message.h"
-#include "ui/standin.h"
+#include "driver/sysctl.h"
 #include "util/numtext.h"
 #include "util/util.h"
 
@@ -123,9 +123,9 @@ void ShowTopic(int16_t& slot, const std::string& topicKey, const HelpHeader& h) 
 }  // namespace
 
 std::string DEFAULTHELPFILE() {
-  if (UiUsingCommonSoftware()) return UiTxCmpg() + "GNHLPQ" + UiSys(7);
-  std::string code = UiSys(18);
-  return UiTxProg() + code + "HLPQ" + (code == "UT" ? UiSys(126) : UiSys(7));
+  if (USINGCOMMONSOFTWARE()) return TXCMPG() + "GNHLPQ" + SYS(7);
+  std::string code = SYS(18);
+  return TXPROG() + code + "HLPQ" + (code == "UT" ? SYS(126) : SYS(7));
 }
 
 void SHOWHELPTOPIC(std::string_view topic, int& screen, std::string_view helpFile) {

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "driver/trace.h"
-#include "ui/standin.h"
+#include "driver/sysctl.h"
 #include "platform/dos/dos.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -105,7 +105,7 @@ std::string ApplyMask(std::string_view mask, std::string_view valueIn) {
 void TestFlagHook(std::string_view tag, std::string_view text) {
   if (TESTFLAG == 0 || TESTFLAG == 1 || TESTFLAG % 10 == 0) return;
   if (text.empty() || text.find(UIMSG.TraceFilter) == std::string_view::npos) return;
-  UiTestFlagStuff(tag, text);
+  DOTESTFLAGSTUFF(tag, text);
 }
 
 void SetColorIdx(int colorIdx, int mode) {
@@ -151,7 +151,7 @@ int DetectDisplay() { return ScreenHasColor() ? 7 : 1; }
 int SCREENSET() {
   TRACEPROC("QSCREEN/ScreenSet%");
   ScreenInit();
-  std::string item2 = UiSys(2);
+  std::string item2 = SYS(2);
   int type = 0;
   if (item2.size() >= 4 && item2[3] >= '1' && item2[3] <= '7') type = item2[3] - '0';
   if (type < 1 || type > 7) type = DetectDisplay();

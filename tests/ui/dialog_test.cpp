@@ -235,3 +235,24 @@ TEST_F(Dialogs, QuestionOnTheBottomLines) {
 }
 
 }  // namespace
+
+#include "database/btrieve.h"
+#include "driver/sysctl.h"
+#include "tests/support/installation.h"
+
+namespace {
+
+TEST_F(Dialogs, YesNoQuestionOnTheBottomLinesForQz) {
+  fwdtest::Installation inst({{6, "QZ"}});
+  inst.Enter();
+  ResetSysCtl();
+  ScreenTestSnapshots(true);
+  ScreenTestKeys("y{Enter}");
+  EXPECT_EQ(ASKOPR("Replace the file?", "YN", "N"), "Y");
+  ASSERT_GE(ScreenTestSnapshotCount(), 1);
+  EXPECT_EQ(ScreenTestSnapshotRow(0, 24).substr(1, 19), "Replace the file? N");
+  ResetBtrieveState();
+  ResetSysCtl();
+}
+
+}  // namespace

@@ -132,3 +132,78 @@ TEST_F(MessageLine, ColourTablePerDisplayType) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "database/btrieve.h"
+#include "driver/sysctl.h"
+#include "driver/trace.h"
+#include "tests/support/installation.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(MessageLine, TestFlagHookByLevelAndFilter) {
+  std::string dir = ::testing::TempDir();
+  setenv("TMP", dir.c_str(), 1);
+  setenv("WSID", "07", 1);
+  std::string trace = dir + "WKDSPM07.TMP";
+  struct Case {
+    int Flag;
+    const char* Filter;
+    bool Reaches;
+  };
+  const Case cases[] = {{14, "", true}, {1005, "", true}, {14, "Moment", true}, {14, "xyz", false},
+                        {20, "", false}, {1, "", false}, {0, "", false}};
+  for (const Case& c : cases) {
+    ResetBtrieveState();  // closes the trace file of the previous case
+    std::remove(trace.c_str());
+    TESTFLAG = static_cast<int16_t>(c.Flag);
+    UIMSG.TraceFilter = c.Filter;
+    DISPMESSAGE("One Moment");
+    DISPSTATUS("Moment 2");
+    TESTFLAG = 0;
+    std::string log = ReadAll(trace);
+    // The handler sees the text as passed, not upper-cased.
+    EXPECT_EQ(log.find("DM:One Moment") != std::string::npos, c.Reaches) << c.Flag << c.Filter << log;
+    EXPECT_EQ(log.find("DS:Moment 2") != std::string::npos, c.Reaches) << c.Flag << c.Filter << log;
+  }
+  ResetBtrieveState();
+  std::remove(trace.c_str());
+  ResetTraceState();
+  unsetenv("TMP");
+  unsetenv("WSID");
+}
+
+TEST_F(MessageLine, DisplayTypeFromControlItem2) {
+  struct Case {
+    const char* Item2;
+    int Type;
+    int Fg7;
+  };
+  // Fourth character 1: monochrome without detection; 2: colour adapter in
+  // black and white; 3 and above 3: colour; anything else is detected
+  // (headless counts as a colour display).
+  const Case cases[] = {{"   1", 1, 10}, {"   2", 2, 10}, {"   3X", 3, 1}, {"   7", 3, 1}, {"   9", 3, 1},
+                        {"", 3, 1}};
+  for (const Case& c : cases) {
+    fwdtest::Installation inst({{2, c.Item2}});
+    inst.Enter();
+    ResetSysCtl();
+    EXPECT_EQ(SCREENSET(), c.Type) << c.Item2;
+    EXPECT_EQ(SCRCLR[7].FG, c.Fg7) << c.Item2;
+    EXPECT_EQ(SCREENLINES, 25);
+    ResetBtrieveState();
+  }
+  ResetSysCtl();
+}
+
+}  // namespace
