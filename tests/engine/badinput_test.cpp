@@ -47,11 +47,12 @@ TEST_F(CoreBadInputTest, FormulasNeverGoNegativeOrDivideByZero) {
     for (double w : kNasty) {
       const double sl = CMSlCalc(v, 60, w);
       const double db = CMDBCalc(2, v, w, 60, 12);
-      if (!std::isnan(sl)) EXPECT_GE(sl, 0);
-      if (!std::isnan(db)) EXPECT_GE(db, 0);
+      EXPECT_TRUE(std::isnan(sl) || sl >= 0) << v << " " << w;
+      EXPECT_TRUE(std::isnan(db) || db >= 0) << v << " " << w;
       (void)CMSydCalc(v, w, 12, 60);
       (void)CMOvrRetDep(1200, v, w, 12);
-      for (double family : {-1.0, 3.0, 99.0, kNaN}) EXPECT_EQ(CMCalcDep(family, 60, v, w, 1, 12, 12, 1, "", 2, 0, 60), 0);
+      for (double family : {-1.0, 3.0, 99.0, kNaN})
+        EXPECT_EQ(CMCalcDep(family, 60, v, w, 1, 12, 12, 1, "", 2, 0, 60), 0);
     }
     EXPECT_EQ(CMSydCalc(1000, 60, 12, 0), 0);
     (void)CMAdjBasis(v, 0, v, 0, 0, 0);
