@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "database/btrieve.h"
-#include "database/sysdirs.h"
+#include "driver/sysctl.h"
 #include "driver/trace.h"
 #include "platform/dos/dos.h"
 
@@ -17,11 +17,6 @@ const char* const CALCTB_ERRORMSG =
     "Error accessing calculation tables file.|No calculations performed.||File name: ";
 
 namespace {
-
-// Temporary stand-in until driver/sysctl.h lands: the tax-year suffix of the
-// calculation tables file (system control item 7). Until then the file name
-// has no suffix.
-std::string CalcTablesSuffix() { return ""; }
 
 std::string UpperCase(std::string s) {
   for (char& c : s)
@@ -103,7 +98,12 @@ int ReadTable(int fileNo, const std::string& name, void* dest, int64_t count, in
 
 std::string CalcTablesFileName() {
   TRACEPROC("TXDBXXAR/CalcTablesFileName$");
-  return SysCommonProgramDirectory() + "CALCTB" + CalcTablesSuffix();
+  // The common-program directory, "CALCTB" and the tax-year suffix of
+  // system control item 7, with no extension.
+  // An item never written holds NULs, which name nothing.
+  std::string suffix = SYS(7);
+  while (!suffix.empty() && suffix.back() == '\0') suffix.pop_back();
+  return TXCMPG() + "CALCTB" + suffix;
 }
 
 int OpenCloseArrayFile(int action, int& fileNo, std::string& fileName) {

@@ -13,6 +13,7 @@
 
 #include "database/btrieve.h"
 #include "database/calctables.h"
+#include "driver/sysctl.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -142,8 +143,25 @@ TEST_F(CalcTablesReader, ArgumentsOutsideTheRules) {
   EXPECT_EQ(Read3(0, "tbl179", got), CALCTB_BADFILENO);
   EXPECT_EQ(Read3(-3, "tbl179", got), CALCTB_BADFILENO);
   EXPECT_EQ(GetArray2(0, "", nullptr, 0, 0, 0), 0);  // a release needs no file
-  // The standard name ends with CALCTB and the tax-year suffix.
-  EXPECT_NE(CalcTablesFileName().find("CALCTB"), std::string::npos);
+}
+
+TEST_F(CalcTablesReader, StandardNameIsCommonProgramDirectoryCalctbAndSuffix) {
+  // A control file of this workstation in the current directory with the
+  // tax-year suffix "95" in item 7.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  ::unsetenv("WSID");
+  std::string block(3000, ' ');
+  block.replace(60, 2, "95");
+  std::ofstream(dir / "XXfdsc", std::ios::binary) << block;
+  ResetSysCtl();
+  EXPECT_EQ(CalcTablesFileName(), TXCMPG() + "CALCTB95");
+  // Without a control file the item is empty.
+  fs::remove(dir / "XXfdsc");
+  ResetSysCtl();
+  EXPECT_EQ(CalcTablesFileName(), TXCMPG() + "CALCTB");
+  ResetSysCtl();
+  fs::current_path(previous);
 }
 
 // Damaged files: every case must give a non-zero status with the destination
