@@ -263,6 +263,7 @@ TEST_F(RetireTest, BadRetirementDataGivesFiniteResults) {
   const double pis = Date(1, 1, 2020), sold = Date(6, 30, 2022);
   const Case cases[] = {
       {"retired cost above the cost", 10000, pis, sold, 12000, 3000, 0},
+      {"negative retired cost", 10000, pis, sold, -2500, 3000, 0},
       {"negative proceeds", 10000, pis, sold, 10000, -500, 0},
       {"negative expense", 10000, pis, sold, 10000, 3000, -250},
       {"retired before placed in service", 10000, Date(7, 1, 2022), Date(3, 1, 2022), 10000, 3000, 0},
