@@ -129,6 +129,7 @@ int BtrieveFar(int operation, int16_t& slot, void* data, int16_t& dataLength, st
         return status;
       }
       keyNumber = ChooseOpenMode(keyBuffer, keyNumber);
+      TRACEPROCNAME = "TXBTRV/BtrieveFar%";  // the directory look-ups traced themselves
     }
   }
 
