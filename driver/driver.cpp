@@ -146,7 +146,9 @@ void ResetDosFileTable() {
 
 void CloseDown() {
   TRACEPROC("FWDSCHED: CloseDown");
-  PUTSYS(106, "0", "W");
+  // A run whose report could not be written completely does not end as a
+  // normal run: the report selection program reads this item.
+  PUTSYS(106, Projection.ReportWriteError != 0 ? "-1" : "0", "W");
   int16_t slot = 0;
   std::string data, key;
   BtrieveFar(BRESET, slot, data, key, 0);

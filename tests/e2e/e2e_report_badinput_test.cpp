@@ -1,0 +1,115 @@
+// Whole runs on bad input: the entity file missing, locked or not an entity
+// file, a data directory that is missing, a disk that fills while the report
+// is written, a header with an invalid fiscal year end. Never a crash, never
+// a report handed on as if it were complete.
+#include "e2e_report_support.h"
+
+#include "database/entity.h"
+
+using namespace reportfix;
+
+namespace {
+EntitySpec LongEntity() {
+  // 64 years in every book: the report runs to eight blocks on pages 1 and 2.
+  EntitySpec e;
+  BookSpec b;
+  b.Method = "SLM";
+  b.Convention = "1";
+  b.InService = 1011990;
+  b.LifeMonths = 1200;
+  b.Cost = 120000;
+  b.PriorAccum = 6000;
+  b.YearDepr = 1200;
+  b.Months = 12;
+  b.FirstYearMonths = 12;
+  b.YearInLife = 6;
+  b.RemainingLife = 1140;
+  AssetSpec a{"L1", "BUILDING", {}};
+  for (const char* book : {"FD", "BK", "AM"}) {
+    b.Book = book;
+    a.Books.push_back(b);
+  }
+  // The AMT book over twice the life: a preference in every year, so that
+  // page 3 runs to eight blocks as well.
+  a.Books[2].LifeMonths = 2400;
+  a.Books[2].PriorAccum = 3000;
+  a.Books[2].YearDepr = 600;
+  a.Books[2].RemainingLife = 2340;
+  e.Assets.push_back(a);
+  return e;
+}
+
+void ExpectReturnWithoutReport(const RunResult& r, const Installation& inst) {
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+  EXPECT_LT(r.exitCode, 128) << "the run crashed";
+  EXPECT_FALSE(std::filesystem::exists(inst.ReportPath()));
+}
+}  // namespace
+
+TEST(ReportBadInput, EntityFileMissing) {
+  Installation inst("noentity");
+  inst.request.OutputDevice = "1";
+  ExpectReturnWithoutReport(inst.Run(), inst);
+}
+
+TEST(ReportBadInput, EntityFileNotARecordManagerFile) {
+  Installation inst("garbage");
+  WriteFile(inst.EntityPath(), std::string(4096, 'x'));
+  inst.request.OutputDevice = "1";
+  ExpectReturnWithoutReport(inst.Run(), inst);
+  EXPECT_EQ(ReadFile(inst.EntityPath()), std::string(4096, 'x'));  // never written to
+}
+
+TEST(ReportBadInput, EntityFileLockedByAnotherProcess) {
+  Installation inst("locked");
+  ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
+  // Held exclusively by this process while the report runs.
+  ASSERT_EQ(OpenCloseFAFile(0, FAFile, "C:\\FAS\\ENTITY\\FATST.BTV", -4), 0);
+  inst.request.OutputDevice = "1";
+  const RunResult r = inst.Run();
+  OpenCloseFAFile(1, FAFile, "C:\\FAS\\ENTITY\\FATST.BTV", 0);
+  ExpectReturnWithoutReport(r, inst);
+}
+
+TEST(ReportBadInput, DataDirectoryMissing) {
+  Installation inst("nodata");
+  ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
+  std::filesystem::remove_all(inst.root / "FAS/DATA");
+  inst.request.OutputDevice = "3";
+  const RunResult r = inst.Run();
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+  EXPECT_LT(r.exitCode, 128);
+  EXPECT_FALSE(std::filesystem::exists(inst.root / "FAS/DATA"));
+}
+
+TEST(ReportBadInput, DiskFillsWhileTheReportIsWritten) {
+  Installation inst("diskfull");
+  ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
+  inst.request.OutputDevice = "1";
+  // A complete run first, to know the sizes of the report and of the common
+  // block handed on.
+  const RunResult full = inst.Run();
+  ASSERT_EQ(full.chainLog, "SPOOLOUT\n");
+  const std::size_t commonSize = CommonSerialize(full.handedOn).size();
+  const long limit = static_cast<long>(commonSize) + 1024;
+  if (full.report.size() < static_cast<std::size_t>(limit) + 1024)
+    GTEST_SKIP() << "report of " << full.report.size() << " bytes too small to fill the disk before the common block of "
+                 << commonSize;
+  const RunResult r = inst.Run(limit);
+  EXPECT_LT(r.exitCode, 128);
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n") << "an incomplete report must not go to the print utility";
+  EXPECT_EQ(r.sys106.substr(0, 2), "-1");
+}
+
+TEST(ReportBadInput, InvalidFiscalYearEnd) {
+  Installation inst("badyearend");
+  EntitySpec e = LongEntity();
+  e.Current = 13451995;  // month 13
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  const RunResult r = inst.Run();
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+  EXPECT_LT(r.exitCode, 128);
+  const auto lines = ReportLines(r.report);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "\f");
+}

@@ -1,0 +1,192 @@
+// Whole runs of the projection report compared with reviewed expected files
+// (tests/e2e/expected/*.txt; the computation of every figure is written down
+// in tests/e2e/expected/README.md).
+#include "e2e_report_support.h"
+
+using namespace reportfix;
+
+namespace {
+
+BookSpec Book(const char* book, const char* method, const char* conv, int32_t pis, double life, double cost,
+              double prior, double year, double months, double yearInLife, double remaining) {
+  BookSpec b;
+  b.Book = book;
+  b.Method = method;
+  b.Convention = conv;
+  b.InService = pis;
+  b.LifeMonths = life;
+  b.Cost = cost;
+  b.PriorAccum = prior;
+  b.YearDepr = year;
+  b.Months = months;
+  b.FirstYearMonths = yearInLife <= 1 ? months : 12;
+  b.YearInLife = yearInLife;
+  b.RemainingLife = remaining;
+  return b;
+}
+
+BookSpec WithKind(BookSpec b, const char* kind) {
+  b.AmtKind = kind;
+  return b;
+}
+BookSpec WithSwitch(BookSpec b, const char* sw) {
+  b.Switch = sw;
+  return b;
+}
+
+// MACRS 5-year property of 10,000 placed in service on 1 March 1995, with
+// the straight-line book and the AMT 150 % declining balance.
+AssetSpec Macrs5(const char* number, int32_t pis = 3011995, bool current = true) {
+  const double y1 = current ? 1 : 0;
+  return {number,
+          "MACRS 5-YEAR MACHINE",
+          {Book("FD", "MCR", "B", pis, 60, 10000, 0, 2000 * y1, 6 * y1, y1, 60 * y1),
+           Book("BK", "SLM", "2", pis, 60, 10000, 0, 1000 * y1, 6 * y1, y1, 60 * y1),
+           WithKind(Book("AM", "MDB", "B", pis, 60, 10000, 0, 1500 * y1, 6 * y1, y1, 60 * y1), "M")}};
+}
+
+EntitySpec RegularEntity() {
+  EntitySpec e;
+  e.Assets.push_back(Macrs5("100"));
+  e.Assets.push_back({"200",
+                      "ACRS 15-YEAR UTILITY PLANT",
+                      {Book("FD", "ACR", "D", 1011986, 180, 120000, 76800, 7200, 12, 10, 72),
+                       Book("BK", "SLM", "1", 1011986, 180, 120000, 72000, 8000, 12, 10, 72),
+                       Book("AM", "ACR", "D", 1011986, 180, 120000, 76800, 7200, 12, 10, 72)}});
+  e.Assets.push_back({"300",
+                      "STRAIGHT LINE FURNITURE",
+                      {Book("FD", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60),
+                       Book("BK", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60),
+                       Book("AM", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60)}});
+  e.Assets.push_back({"400",
+                      "DOUBLE DECLINING TRUCK",
+                      {WithSwitch(Book("FD", "200", "1", 1011995, 60, 10000, 0, 4000, 12, 1, 60), "1"),
+                       Book("BK", "SLM", "1", 1011995, 60, 10000, 0, 2000, 12, 1, 60),
+                       WithSwitch(Book("AM", "200", "1", 1011995, 60, 10000, 0, 4000, 12, 1, 60), "1")}});
+  e.Assets.push_back({"500",
+                      "SUM OF YEARS COMPUTER",
+                      {Book("FD", "SYD", "1", 1011995, 60, 15000, 0, 5000, 12, 1, 60),
+                       Book("BK", "SLM", "1", 1011995, 60, 15000, 0, 3000, 12, 1, 60),
+                       Book("AM", "SLM", "1", 1011995, 60, 15000, 0, 3000, 12, 1, 60)}});
+  // A method the engine does not know: verification skips it in every later
+  // year, so only its stored current-year figure counts.
+  e.Assets.push_back({"600",
+                      "UNKNOWN METHOD",
+                      {Book("FD", "XYZ", "1", 1011995, 60, 1000, 0, 500, 12, 1, 60),
+                       Book("BK", "XYZ", "1", 1011995, 60, 1000, 0, 500, 12, 1, 60),
+                       Book("AM", "XYZ", "1", 1011995, 60, 1000, 0, 500, 12, 1, 60)}});
+  return e;
+}
+
+class RegularReport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    inst = new Installation("regular");
+    ASSERT_EQ(inst->BuildEntity(RegularEntity()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete inst;
+    inst = nullptr;
+  }
+  static Installation* inst;
+};
+Installation* RegularReport::inst = nullptr;
+}  // namespace
+
+TEST_F(RegularReport, AllMethodsInThreeBooks) {
+  const RunResult r = inst->Run();
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+  ExpectReport(r.report, "report_regular");
+}
+
+TEST_F(RegularReport, BooksOneAndTwoWithoutBookThree) {
+  inst->request.Book3 = "  ";
+  const RunResult r = inst->Run();
+  inst->request.Book3 = "AM";
+  ExpectReport(r.report, "report_no_book3");
+}
+
+TEST_F(RegularReport, NoBookOneAssetInTheRange) {
+  inst->request.Book1 = "XX";
+  const RunResult r = inst->Run();
+  inst->request.Book1 = "FD";
+  ExpectReport(r.report, "report_no_book1");
+}
+
+TEST_F(RegularReport, EmptyRangeWritesOnlyTheFormFeed) {
+  inst->request.AssetTo = CommonFixed("", 12);
+  const RunResult r = inst->Run();
+  inst->request.AssetTo = CommonFixed("ZZZZZZZZZZZZ", 12);
+  ExpectReport(r.report, "report_empty_range");
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+}
+
+TEST(ReportPages, TotalsFirstZeroInYearThree) {
+  Installation inst("zero3");
+  EntitySpec e;
+  e.Assets.push_back({"A1",
+                      "THREE-YEAR EQUIPMENT",
+                      {Book("FD", "SLM", "1", 1011994, 36, 2400, 800, 800, 12, 2, 24),
+                       Book("BK", "SYD", "1", 1011994, 36, 2400, 1200, 800, 12, 2, 24)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  ExpectReport(inst.Run().report, "report_zero_year3");
+}
+
+TEST(ReportPages, TotalsThatNeverReachZeroIn64Years) {
+  Installation inst("never0");
+  EntitySpec e;
+  e.Assets.push_back({"L1",
+                      "BUILDING SHELL",
+                      {Book("FD", "SLM", "1", 1011990, 1200, 120000, 6000, 1200, 12, 6, 1140),
+                       Book("BK", "SLM", "1", 1011990, 2400, 120000, 3000, 600, 12, 6, 2340)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  ExpectReport(inst.Run().report, "report_never_zero");
+}
+
+TEST(ReportPages, HeaderWithoutFiscalYearEndPrintsNoYearBlocks) {
+  Installation inst("noyearend");
+  EntitySpec e;
+  e.Current = 0;
+  e.LastClosed = 0;
+  e.Assets.push_back({"N1",
+                      "NO YEAR END",
+                      {Book("FD", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60),
+                       Book("BK", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60),
+                       Book("AM", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  const RunResult r = inst.Run();
+  ExpectReport(r.report, "report_no_year_end");
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+}
+
+TEST(ReportPages, WholeUnitEntity) {
+  Installation inst("whole");
+  EntitySpec e;
+  e.WholeUnits = true;
+  e.Assets.push_back(Macrs5("100"));
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  ExpectReport(inst.Run().report, "report_whole_units");
+}
+
+TEST(ReportPages, LeadingZeroYearsRetiredAssetAndTextRange) {
+  Installation inst("leading");
+  EntitySpec e;
+  e.Assets.push_back(Macrs5("100", 3011996, false));  // in service after the current year
+  AssetSpec retired{"150", "SOLD BEFORE THE YEAR", {}};
+  for (const char* b : {"FD", "BK", "AM"}) {
+    BookSpec s = Book(b, "SLM", "1", 1011990, 60, 6000, 6000, 0, 0, 5, 0);
+    s.RetireDate = 6301994;
+    retired.Books.push_back(s);
+  }
+  e.Assets.push_back(retired);
+  e.Assets.push_back({"990",
+                      "OUTSIDE THE RANGE",
+                      {Book("FD", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60),
+                       Book("BK", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  // As text, 100 and 150 sort before 99 and 990 after it.
+  inst.request.AssetTo = CommonFixed("99", 12);
+  ExpectReport(inst.Run().report, "report_leading_retired");
+}
