@@ -170,8 +170,7 @@ TEST(ReportPages, WholeUnitEntity) {
   ExpectReport(inst.Run().report, "report_whole_units");
 }
 
-TEST(ReportPages, LeadingZeroYearsRetiredAssetAndTextRange) {
-  Installation inst("leading");
+EntitySpec LeadingEntity() {
   EntitySpec e;
   e.Assets.push_back(Macrs5("100", 3011996, false));  // in service after the current year
   AssetSpec retired{"150", "SOLD BEFORE THE YEAR", {}};
@@ -185,8 +184,28 @@ TEST(ReportPages, LeadingZeroYearsRetiredAssetAndTextRange) {
                       "OUTSIDE THE RANGE",
                       {Book("FD", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60),
                        Book("BK", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60)}});
-  ASSERT_EQ(inst.BuildEntity(e), 0);
+  return e;
+}
+
+TEST(ReportPages, LeadingZeroYearsRetiredAssetAndTextRange) {
+  Installation inst("leading");
+  ASSERT_EQ(inst.BuildEntity(LeadingEntity()), 0);
   // As text, 100 and 150 sort before 99 and 990 after it.
   inst.request.AssetTo = CommonFixed("99", 12);
   ExpectReport(inst.Run().report, "report_leading_retired");
+}
+
+TEST(ReportPages, RetirementOfOneAssetIsNotCarriedIntoTheNext) {
+  // Asset 990 has no retirement record and follows the retired asset 150:
+  // it projects its own 1,200 a year.
+  Installation inst("carry");
+  ASSERT_EQ(inst.BuildEntity(LeadingEntity()), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind("      1995 ", 0) != 0) ++at;
+  ASSERT_LT(at + 2, lines.size());
+  // 1995: asset 100 not yet in service, 150 retired, 990 1,200 in both books.
+  EXPECT_EQ(lines[at + 1].substr(0, 44), "       1200.00        2200.00        3200.00");
+  EXPECT_EQ(lines[at + 2].substr(0, 44), "       1200.00        3200.00        4400.00");
 }
