@@ -83,9 +83,12 @@ std::string SupportPhone() {
 std::string MemoryFigures(bool withLocalText, std::string_view noEmm) {
   const ProcessFigures f = ReadProcessFigures();
   TraceFreeStack();
-  std::string s = Num(static_cast<double>(f.MemAvailable)) + "/" + Num(static_cast<double>(f.HeapInUse));
-  if (withLocalText) s += "|" + Num(static_cast<double>(f.HeapFree));
-  s += "/" + Num(static_cast<double>(f.Resident)) + "/" + Num(static_cast<double>(f.StackLimit)) + "/" +
+  // Memory in kilobytes (the figures of a large machine would not fit the
+  // line in bytes); the stack in bytes, as the routine-entry trace counts it.
+  auto kb = [](int64_t bytes) { return Num(static_cast<double>(bytes / 1024)); };
+  std::string s = kb(f.MemAvailable) + "/" + kb(f.HeapInUse);
+  if (withLocalText) s += "|" + kb(f.HeapFree);
+  s += "/" + kb(f.Resident) + "/" + Num(static_cast<double>(f.StackLimit)) + "/" +
        Num(static_cast<double>(TRACE.LeastFreeStack)) + "/" + SYS(99) + "|" + std::string(noEmm);
   return s;
 }
