@@ -71,15 +71,19 @@ TEST(ReportBadInput, EntityFileLockedByAnotherProcess) {
   ExpectReturnWithoutReport(r, inst);
 }
 
-TEST(ReportBadInput, DataDirectoryMissing) {
-  Installation inst("nodata");
-  ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
-  std::filesystem::remove_all(inst.root / "FAS/DATA");
-  inst.request.OutputDevice = "3";
-  const RunResult r = inst.Run();
-  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
-  EXPECT_LT(r.exitCode, 128);
-  EXPECT_FALSE(std::filesystem::exists(inst.root / "FAS/DATA"));
+TEST(ReportBadInput, DataDirectoryMissingOrNotADirectory) {
+  for (const bool asFile : {false, true}) {
+    Installation inst(asFile ? "datafile" : "nodata");
+    ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
+    std::filesystem::remove_all(inst.root / "FAS/DATA");
+    if (asFile) WriteFile(inst.root / "FAS/DATA", "not a directory");
+    inst.request.OutputDevice = "3";
+    const RunResult r = inst.Run();
+    EXPECT_EQ(r.chainLog, "OUTBATCH\n") << asFile;
+    EXPECT_LT(r.exitCode, 128);
+    EXPECT_EQ(std::filesystem::is_regular_file(inst.root / "FAS/DATA"), asFile);
+    EXPECT_FALSE(std::filesystem::exists(inst.root / "FAS/DATA/FWDSA.DAT"));
+  }
 }
 
 TEST(ReportBadInput, DiskFillsWhileTheReportIsWritten) {

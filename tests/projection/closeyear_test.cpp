@@ -256,3 +256,42 @@ TEST(CloseYear, ListedPropertyOnItsAlternativeMethodKeepsIt) {
   EXPECT_DOUBLE_EQ(M.PriorAccumDepr, 1900);      // alternative prior + the year's alternative depreciation
   EXPECT_DOUBLE_EQ(M.MethodState, 0);
 }
+
+TEST(CloseYear, AdrAssetRollsItsVintageAccountForward) {
+  struct Case { int32_t inService; double prior, full; } cases[] = {
+      // placed in service in the closing year: the section 179 expense
+      // (reduced) starts the reserve; otherwise the prior reserve goes on.
+      {3011995, 1800 + 0 + 400, 1800 + 0 + 400},
+      {3011994, 1800 + 0 + 2000, 1800 + 0 + 2000},
+  };
+  for (const auto& c : cases) {
+    SetUpAsset(c.inService);
+    Projection.AdrConventionFlag = 1;
+    auto& M = FAMethArr;
+    auto& A = FAADRArr;
+    M.ConventionCode = "4";
+    M.Sec179Expense = 400;
+    M.ContinuingDepr = 1800;
+    M.FullBasisDepr = 1800;
+    A.AccountBasis = 9000;
+    A.AccountSalvage = 900;
+    A.PriorProceeds = 50;
+    A.ProceedsToDate = 70;
+    A.PriorRetired = 5;
+    A.RetiredToDate = 7;
+    CloseYear();
+    EXPECT_DOUBLE_EQ(A.Amount145, 10000) << c.inService;  // the cost before the account took over
+    EXPECT_DOUBLE_EQ(M.Cost, 9000);
+    EXPECT_DOUBLE_EQ(M.Salvage, 900);
+    EXPECT_DOUBLE_EQ(A.Amount411, 50);
+    EXPECT_DOUBLE_EQ(A.PriorProceeds, 70);
+    EXPECT_DOUBLE_EQ(A.Amount313, 5);
+    EXPECT_DOUBLE_EQ(A.PriorRetired, 7);
+    EXPECT_DOUBLE_EQ(A.RetiredToDate, 0);
+    EXPECT_DOUBLE_EQ(M.PriorAccumDepr, c.prior);
+    EXPECT_DOUBLE_EQ(A.AccountReserve, c.prior);
+    EXPECT_DOUBLE_EQ(M.PriorAccumFull, c.full);
+    EXPECT_DOUBLE_EQ(M.YearDepr, 0);
+    EXPECT_DOUBLE_EQ(M.Amount233, 3200);
+  }
+}
