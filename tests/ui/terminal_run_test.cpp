@@ -1,0 +1,148 @@
+// Whole runs of the report program on a real terminal (a detached tmux
+// pane): Esc during the asset loop brings up the question on the bottom
+// lines, and the exception screen shows the help topic of its status.
+// Skipped without tmux.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/e2e/e2e_report_support.h"
+#include "ui/helpbuild.h"
+
+using namespace reportfix;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+EntitySpec ManyAssets(int count) {
+  EntitySpec e;
+  BookSpec b;
+  b.Method = "SLM";
+  b.Convention = "1";
+  b.InService = 1011995;
+  b.LifeMonths = 480;
+  b.Cost = 48000;
+  b.YearDepr = 1200;
+  b.Months = 12;
+  b.FirstYearMonths = 12;
+  b.YearInLife = 1;
+  b.RemainingLife = 480;
+  for (int i = 1; i <= count; ++i) {
+    AssetSpec a{std::to_string(100000 + i), "BUILDING", {}};
+    for (const char* book : {"FD", "BK", "AM"}) {
+      b.Book = book;
+      a.Books.push_back(b);
+    }
+    e.Assets.push_back(a);
+  }
+  return e;
+}
+
+const char* QUESTION = "Terminate? N=Continue, C=Current Report, R=Remaining Reports (N/C/R)";
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    session = "fwdrun" + std::to_string(::getpid());
+  }
+  void TearDown() override {
+    if (!session.empty()) Shell("tmux kill-session -t " + session + " 2>/dev/null");
+  }
+  // Starts the report program in the pane, as the report selection would.
+  void Start(Installation& inst) {
+    CommonBlock block;
+    CommonStartState(block);
+    block.ReportRequest = inst.request;
+    std::string error;
+    const fs::path root = inst.root;
+    ASSERT_EQ(CommonWrite((root / "COMMON.JSON").string(), block, error), 0) << error;
+    fs::remove(root / "chain.log");
+    const std::string cmd = "cd " + root.string() + " && env -u FWD_SCREEN -u FWD_KEYS -u TESTFLAG -u WSID" +
+                            " LANG=C.UTF-8 FWD_DRIVES=C=" + root.string() + " FWD_COMMON=" +
+                            (root / "COMMON.JSON").string() + " FWD_TEST_CHAINLOG=" +
+                            (root / "chain.log").string() + " FWD_CLOCK=1996-03-15 " +
+                            std::string(FWD_BIN_DIR) + "/fwdsched 2>" + (root / "err.txt").string() +
+                            "; echo RUN ENDED; sleep 60";
+    Shell("tmux -u new-session -d -s " + session + " -x 80 -y 25 \"" + cmd + "\"");
+  }
+  std::string Pane() { return Shell("tmux capture-pane -p -t " + session); }
+  bool WaitFor(const std::string& text, bool present = true, int tenths = 150) {
+    for (int i = 0; i < tenths; ++i) {
+      if ((Pane().find(text) != std::string::npos) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void Keys(const std::string& args) {
+    Shell("tmux send-keys -t " + session + " " + args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::string session;
+};
+
+TEST_F(TerminalRun, EscAsksContinueThenAbandonThisReport) {
+  Installation inst("tmuxabort");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(3000)), 0);
+  Start(inst);
+  ASSERT_TRUE(WaitFor("Assets Processed")) << Pane();
+  Keys("Escape");
+  ASSERT_TRUE(WaitFor(QUESTION)) << Pane();
+  std::string pane = Pane();
+  EXPECT_NE(pane.find(std::string(QUESTION) + " N"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("╓────"), std::string::npos) << pane;  // the window over the bottom lines
+
+  Keys("n");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(QUESTION, false)) << Pane();  // the run goes on
+  Keys("Escape");
+  ASSERT_TRUE(WaitFor(QUESTION)) << Pane();
+  Keys("c");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
+  EXPECT_EQ(ReadFile(inst.root / "chain.log"), "OUTBATCH\n");
+  EXPECT_FALSE(fs::exists(inst.ReportPath()));
+  // The terminal is back to normal: the shell's own output shows.
+  EXPECT_EQ(Pane().find(QUESTION), std::string::npos);
+}
+
+TEST_F(TerminalRun, ExceptionScreenShowsTheHelpOfItsStatus) {
+  Installation inst("tmuxhelp");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(1)), 0);
+  std::string message;
+  ASSERT_EQ(BuildHelpFile(std::string(FWD_SOURCE_DIR) + "/data/help/errhlp.txt", "C:\\FAS\\PROG\\ERRHLP96",
+                          message),
+            0)
+      << message;
+  // No data directory: the report data file cannot be created.
+  fs::remove_all(inst.root / "FAS/DATA");
+  Start(inst);
+  ASSERT_TRUE(WaitFor(" HELP ")) << Pane();
+  std::string pane = Pane();
+  EXPECT_NE(pane.find("Path not found"), std::string::npos) << pane;
+  Keys("Escape");
+  ASSERT_TRUE(WaitFor("F1=Help")) << Pane();
+  EXPECT_EQ(Pane().find("Path not found"), std::string::npos);
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Path not found")) << Pane();
+  Keys("Escape");
+  Keys("Enter");
+  // The start-up then warns in a dialog box before it gives up.
+  ASSERT_TRUE(WaitFor("opening report file")) << Pane();
+  EXPECT_NE(Pane().find("<OK>"), std::string::npos);
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
+  EXPECT_EQ(ReadFile(inst.root / "chain.log"), "OUTBATCH\n");
+}
+
+}  // namespace
