@@ -65,6 +65,10 @@ TEST_F(RetireTest, DisposalGainLossAndRecaptureByPropertyAndEntity) {
        0, 50000, 11500, -70000, 0},
       {"MACRS real property of a corporation", "MCR", "H", "1250", "C0", y2019, 480000, 480, 0,
        500000, 0, 50000, 11500, -70000, -12400},
+      // ACRS real property recaptures all depreciation (the percentage
+      // tables are not loaded here, so the year itself adds nothing).
+      {"ACRS real property of an individual", "ACR", "F", "1250", "", y2019, 100000, 228, 0, 100000,
+       0, 30000, 0, -30000, -30000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
