@@ -117,3 +117,16 @@ TEST(ReportBadInput, InvalidFiscalYearEnd) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "\f");
 }
+
+TEST(ReportBadInput, CalculationTablesMissing) {
+  Installation inst("notables");
+  ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
+  std::filesystem::remove(inst.root / "FAS/PROG/CALCTB96");
+  inst.request.OutputDevice = "1";
+  const RunResult r = inst.Run();
+  // Nothing is calculated: back to the report selection; the report file
+  // already made stays, without pages.
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+  EXPECT_LT(r.exitCode, 128);
+  EXPECT_EQ(r.report.find("PAGE:"), std::string::npos);
+}
