@@ -43,7 +43,8 @@ void OnFatalSignal(int sig) {
 void ArmSignals() {
   if (gSignalsArmed) return;
   gSignalsArmed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, OnFatalSignal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT})
+    std::signal(sig, OnFatalSignal);
   std::atexit(ScreenShutdown);
 }
 

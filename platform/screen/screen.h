@@ -13,7 +13,8 @@
 //   characters in 16 colours (blink as blink, or bold where the terminal has
 //   none); keys are read raw, without echo, and mapped to PC codes (extended
 //   keys as NUL + scan code). The terminal is restored at ScreenShutdown, at
-//   normal exit, on SIGINT/SIGTERM/SIGHUP/SIGQUIT and before a chain's exec.
+//   normal exit, on SIGINT/SIGTERM/SIGHUP/SIGQUIT (and a crash) and before a
+//   chain's exec.
 //   A terminal smaller than 80 x 25 is refused: the headless backend is used
 //   and ScreenInit answers 1 (the caller may say so on stderr).
 // - headless (otherwise, or FWD_SCREEN=headless): nothing is drawn; a key is
