@@ -44,6 +44,7 @@ class RetireProjectionTest : public retiretest::RetireTest {
   void TearDown() override {
     OpenCloseFAFile(1, FAFile, Path, 0);
     ResetBtrieveState();
+    unsetenv("FWD_DRIVES");
     std::error_code ec;
     std::filesystem::remove_all(Root, ec);
   }
