@@ -138,14 +138,27 @@ int ExecProgram(const std::string& hostPath) {
   return DOSERR_PATH_FILE_ACCESS;
 }
 
-void ProgramReason(std::string_view reason) {
-  if (reason.empty()) return;
+namespace {
+// Reasons given while the terminal shows the screen wait for the end of the
+// program: written at once they would scroll the screen away.
+std::vector<std::string> PendingReasons;
+
+void WriteReason(std::string_view reason) {
   std::fprintf(stderr, "fwdsched: %.*s\n", static_cast<int>(reason.size()), reason.data());
   std::fflush(stderr);
+}
+}  // namespace
+
+void ProgramReason(std::string_view reason) {
+  if (reason.empty()) return;
+  if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) PendingReasons.emplace_back(reason);
+  else WriteReason(reason);
 }
 
 void ProgramExit(int status, std::string_view reason) {
   ScreenShutdown();
+  for (const std::string& r : PendingReasons) WriteReason(r);
+  PendingReasons.clear();
   ProgramReason(reason);
   std::fflush(nullptr);
   std::exit(status);
