@@ -43,8 +43,11 @@ TEST(ShowPrintWindow, FieldsByOutputDevice) {
     EXPECT_EQ(Row(10).substr(29, 16), "BOOK:   FD/BK/AM");
     EXPECT_EQ(Row(12).substr(29, 23), "AS OF:  Fiscal Year End");
     EXPECT_EQ(Row(14).substr(29, std::string(c.deviceText).size()), c.deviceText);
-    if (*c.row16) EXPECT_EQ(Row(16).substr(29, std::string(c.row16).size()), c.row16) << c.device;
-    else EXPECT_EQ(Row(16).substr(29, 29), std::string(29, ' ')) << Row(16);
+    if (*c.row16) {
+      EXPECT_EQ(Row(16).substr(29, std::string(c.row16).size()), c.row16) << c.device;
+    } else {
+      EXPECT_EQ(Row(16).substr(29, 29), std::string(29, ' ')) << Row(16);
+    }
     EXPECT_EQ(ReportRequest.CopiesFlag, c.copies);
     EXPECT_EQ(Row(25).substr(1, 10), "Esc=Cancel");
   }

@@ -182,8 +182,11 @@ TEST(PrintControl, NoneFoundMessages) {
     EXPECT_EQ(CountLines(lines, "NO ACCOUNTING BOOK ASSET FOUND IN RANGE."), c.accounting);
     EXPECT_EQ(CountLines(lines, "NO ALT MIN ASSET FOUND IN RANGE."), c.altmin);
     EXPECT_EQ(CountLines(lines, "PAGE: "), 3);
-    for (const auto& l : lines)
-      if (l.find("FOUND IN RANGE.") != std::string::npos) EXPECT_EQ(l.substr(0, 10), std::string(9, ' ') + "N");
+    for (const auto& l : lines) {
+      if (l.find("FOUND IN RANGE.") != std::string::npos) {
+        EXPECT_EQ(l.substr(0, 10), std::string(9, ' ') + "N");
+      }
+    }
   }
 }
 
@@ -249,6 +252,8 @@ TEST(ReportFileName, RefusesNamesLeavingTheDataDirectory) {
   for (auto c : cases) {
     std::string name;
     EXPECT_EQ(BuildReportFileName(c.wsid, c.tag, name), c.status) << c.wsid << c.tag;
-    if (c.status == 0) EXPECT_EQ(name, c.name);
+    if (c.status == 0) {
+      EXPECT_EQ(name, c.name);
+    }
   }
 }
