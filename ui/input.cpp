@@ -359,6 +359,12 @@ std::string INPUTFIELDS(int row, int col, int width, int colorIdx, int mode,
         return original;
       }
       ScreenBeep();
+      // With nobody at the keyboard the field cannot be corrected: it is
+      // given up as a failed validation instead of being asked for ever.
+      if (ScreenBackend() != SCREEN_BACKEND_TERMINAL && !ScreenKeyWaiting()) {
+        cmdValue = -1;
+        return original;
+      }
       continue;  // edited again, from what the screen shows
     }
     if (mode == PF_NEGATE && cursorPos == 1) cmdValue = -cmdValue;

@@ -84,6 +84,10 @@ TEST_F(FieldInput, AutomaticExitEndsWithoutEnter) {
 TEST_F(FieldInput, InvalidNumberIsEditedAgain) {
   EXPECT_EQ(Type("1x{Enter}{Del}{Del}5{Enter}", 6, "2"), "   .05");
   EXPECT_EQ(SCREENSTATE.Beeps, 1);
+  // Unattended, an invalid number is given up instead of asked for ever.
+  ScreenPutText(5, 10, "12a   ", 0x07);
+  EXPECT_EQ(Type("", 6, "2"), "12a   ");
+  EXPECT_EQ(cmd, -1);
 }
 
 TEST_F(FieldInput, ValidationOnlyModeAndNegatedMode) {
