@@ -209,3 +209,58 @@ TEST(ReportPages, RetirementOfOneAssetIsNotCarriedIntoTheNext) {
   EXPECT_EQ(lines[at + 1].substr(0, 44), "       1200.00        2200.00        3200.00");
   EXPECT_EQ(lines[at + 2].substr(0, 44), "       1200.00        3200.00        4400.00");
 }
+
+namespace {
+// The amount fields of the block row at lines[at] (eight values).
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  for (int j = 0; j < 8; ++j) out.push_back(QPTRIM(line.substr(1 + 15 * j, 13)));
+  return out;
+}
+
+// Line index of page 1's first block (its year line).
+std::size_t FirstBlock(const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind("      1995 ", 0) != 0) ++at;
+  return at;
+}
+}  // namespace
+
+TEST(ReportPages, Sec179ExpenseCountsInTheFirstYearInLifeOnly) {
+  // MACRS 5-year property of 10,000 with 4,000 expensed under section 179:
+  // 1995 is the expense plus 20 % of the 6,000 left, 1,200; then 32 %,
+  // 19.2 %, 11.52 %, 11.52 %, 5.76 % of 6,000.
+  Installation inst("sec179");
+  EntitySpec e;
+  BookSpec fd = Book("FD", "MCR", "B", 3011995, 60, 10000, 0, 1200, 6, 1, 60);
+  fd.Sec179 = 4000;
+  e.Assets.push_back({"179", "EXPENSED MACHINE", {fd, Book("BK", "SLM", "2", 3011995, 60, 10000, 0, 1000, 6, 1, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  const std::size_t at = FirstBlock(lines);
+  ASSERT_LT(at + 2, lines.size());
+  const std::vector<std::string> expected = {"5200.00", "1920.00", "1152.00", "691.20", "691.20", "345.60", "0.00", "0.00"};
+  EXPECT_EQ(Fields(lines[at + 2]), expected);
+}
+
+TEST(ReportPages, LateInServiceUnderFullMonthConventionDoesNotEndTheProjection) {
+  // Placed in service on 20 December 1995 under convention "1": no month
+  // counts in 1995, yet the projection goes on into 1996.
+  Installation inst("late");
+  EntitySpec e;
+  e.Assets.push_back({"LATE",
+                      "DECEMBER PURCHASE",
+                      {Book("FD", "SLM", "1", 12201995, 60, 6000, 0, 0, 0, 1, 60),
+                       Book("BK", "SLM", "1", 12201995, 60, 6000, 0, 0, 0, 1, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  const std::size_t at = FirstBlock(lines);
+  ASSERT_LT(at + 2, lines.size());
+  const auto fd = Fields(lines[at + 2]);
+  EXPECT_EQ(fd[0], "0.00");
+  EXPECT_EQ(fd[1], "1200.00");
+  EXPECT_EQ(fd[5], "1200.00");
+  EXPECT_EQ(fd[6], "0.00");
+}
