@@ -121,6 +121,24 @@ TEST_F(RegularReport, EmptyRangeWritesOnlyTheFormFeed) {
   EXPECT_EQ(r.chainLog, "OUTBATCH\n");
 }
 
+TEST_F(RegularReport, EscAnsweredNoGoesOnWithTheNextAsset) {
+  inst->env = {{"FWD_KEYS", "{Esc}N"}};
+  const RunResult r = inst->Run();
+  inst->env.clear();
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");
+  ExpectReport(r.report, "report_regular");
+}
+
+TEST_F(RegularReport, EscAnsweredCurrentReportAbandonsIt) {
+  inst->env = {{"FWD_KEYS", "{Esc}C"}};
+  inst->request.OutputDevice = "1";
+  const RunResult r = inst->Run();
+  inst->env.clear();
+  inst->request.OutputDevice = "2";
+  EXPECT_EQ(r.chainLog, "OUTBATCH\n");  // not the print utility
+  EXPECT_FALSE(r.reportExists);
+}
+
 TEST(ReportPages, TotalsFirstZeroInYearThree) {
   Installation inst("zero3");
   EntitySpec e;
