@@ -226,6 +226,78 @@ TEST_F(ShippedTables, StraightLineTablesAgreeWithTheEngineRule) {
       }
 }
 
+// The engine's ACRS percentage of each year for an asset of 100 placed in
+// service in month pm of a twelve-month tax year, added up over the years.
+double AcrsTotal(double life, int years, bool limited) {
+  double total = 0;
+  for (int y = 1; y <= years; ++y) {
+    const double t = CMACRSCalc(life, "ACR", 12, 100, y);
+    total += limited ? std::min(t, 100 - total) : t;
+  }
+  return total;
+}
+
+TEST_F(ShippedTables, AcrsTablesAsTheEngineReadsThemRecoverTheWholeBasis) {
+  ResetEngineContext();
+  CLEARENT();
+  struct Case {
+    const char* what;
+    const char* convention;  // ACRS class
+    bool foreign;
+    double lifeMonths;
+    double inService;  // MMDDYYYY
+    bool midMonth;
+    int rows;          // years the table holds
+  };
+  const Case cases[] = {
+      {"acrrp", "F", false, 180, 1011983, false, 16},
+      {"acr18NMM", "F", false, 216, 5011984, false, 19},
+      {"acr18mm", "F", false, 216, 7011984, true, 19},
+      {"acr19", "F", false, 228, 7011985, true, 20},
+      {"acrlow", "E", false, 180, 1011984, false, 16},
+      {"acrlow2", "E", false, 180, 7011985, false, 16},
+      {"acrfreal", "F", true, 420, 1011984, false, 36},
+      {"acrfrel1", "F", true, 420, 7011984, true, 36},
+      {"acrfrel2", "F", true, 420, 7011985, true, 36},
+      {"acrfrel3", "E", true, 420, 7011985, false, 36},
+  };
+  AcrsReal = 1;
+  AcrsPersonal = 0;
+  AssetValue[AV::MonthsInTaxYear] = 12;
+  for (const Case& c : cases)
+    for (int pm = 1; pm <= 12; ++pm) {
+      SCOPED_TRACE(std::string(c.what) + " month " + std::to_string(pm));
+      AssetText[AT::ConventionCode] = c.convention;
+      AssetText[AT::ForeignUseFlag] = c.foreign ? "Y" : "N";
+      InServiceParts.Julian = CMToJulian(c.inService);
+      AssetValue[AV::FirstYearMonths] = c.midMonth ? 12.5 - pm : 13 - pm;
+      // Nothing beyond the basis within the table's years, and all of it by
+      // the year after (the basis limit ends the later years the engine
+      // reads again).
+      EXPECT_LE(AcrsTotal(c.lifeMonths, c.rows - 1, false), 100 + 1e-9);
+      EXPECT_NEAR(AcrsTotal(c.lifeMonths, c.rows + 1, true), 100, 1e-9);
+    }
+  // Personal property, regular and used outside the United States.
+  AcrsReal = 0;
+  AcrsPersonal = 1;
+  AssetValue[AV::FirstYearMonths] = 6;
+  AssetText[AT::ForeignUseFlag] = "N";
+  const struct {
+    const char* cls;
+    int years;
+  } personal[] = {{"A", 3}, {"B", 5}, {"C", 10}, {"D", 15}};
+  for (const auto& p : personal) {
+    SCOPED_TRACE(p.cls);
+    AssetText[AT::ConventionCode] = p.cls;
+    EXPECT_NEAR(AcrsTotal(0, p.years, false), 100, 1e-9);
+  }
+  AssetText[AT::ForeignUseFlag] = "Y";
+  for (int k = 1; k <= 37; ++k) {
+    SCOPED_TRACE("foreign personal, " + std::to_string(tblsl(k)) + " years");
+    EXPECT_NEAR(AcrsTotal(tblsl(k) * 12, 35, false), 100, 1e-9);
+  }
+}
+
 TEST(CalcTablesLoad, StopsAtTheFirstMissingTableAndLeavesTheRestZero) {
   ResetDosState();
   ResetBtrieveState();
