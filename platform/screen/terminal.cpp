@@ -20,6 +20,7 @@ SCREEN* gTerm = nullptr;       // ncurses' terminal handle
 bool gOpen = false;
 bool gColors16 = false;        // 16 foreground colours available
 bool gHaveColor = false;
+bool gHaveBlink = false;       // the terminal can blink (else blink shows as bold)
 int gPendingKey = -2;          // a key read by TermKeyWaiting, not yet taken (-2: none)
 bool gPendingIsKeyCode = false;
 
@@ -129,6 +130,7 @@ int TermOpen(int& rows) {
   meta(stdscr, TRUE);
   set_escdelay(50);
   InitPairs();
+  gHaveBlink = (termattrs() & A_BLINK) != 0;
   curs_set(0);
   gOpen = true;
   rows = LINES;
@@ -152,9 +154,14 @@ void TermDraw() {
       uint8_t a = SCREENSTATE.Attrs[r][c];
       int fg = a & 15, bg = (a >> 4) & 7;
       attr_t at = A_NORMAL;
-      if (a & 0x80) at |= A_BLINK;
+      if (a & 0x80) at |= gHaveBlink ? A_BLINK : A_BOLD;
       if (!gColors16 && fg >= 8) at |= A_BOLD;
-      if (!gHaveColor && a == 0x70) at |= A_REVERSE;
+      if (!gHaveColor) {
+        // Monochrome: a light background shows reversed, an invisible
+        // field (foreground = background) stays invisible.
+        if (bg != 0) at |= A_REVERSE;
+        if ((fg & 7) == bg && fg < 8) at |= A_INVIS;
+      }
       wchar_t wc[2] = {static_cast<wchar_t>(ScreenCp437ToUnicode(SCREENSTATE.Chars[r][c])), 0};
       cchar_t cc;
       setcchar(&cc, wc, at, gHaveColor ? PairOf(fg, bg) : 0, nullptr);

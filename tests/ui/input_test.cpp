@@ -161,3 +161,24 @@ TEST(CommandKeys, LegendLineAndSaveRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldPlace, OutsideTheScreenAndPastColumn80) {
+  ScreenTestReset();
+  ResetUiMessageState();
+  ResetUiInputState();
+  int cmd = 0;
+  ScreenTestKeys("ab{Enter}");
+  EXPECT_EQ(INPUTFIELDS(0, 99, 4, 3, PF_WRITE, "", cmd), "ab");
+  EXPECT_EQ(ScreenReadText(1, 1, 4), "ab  ");
+  // A field reaching past column 80 is shortened to 80 - column.
+  ScreenTestKeys("xyz{Enter}");
+  EXPECT_EQ(INPUTFIELDS(3, 77, 6, 3, PF_WRITE, "C", cmd), "xyz");
+  EXPECT_EQ(SCREENSTATE.Beeps, 0);
+  ScreenTestKeys("wxyz{Enter}");
+  EXPECT_EQ(INPUTFIELDS(4, 77, 6, 3, PF_WRITE, "", cmd), "wxy");
+  EXPECT_EQ(SCREENSTATE.Beeps, 1);
+}
+
+}  // namespace
