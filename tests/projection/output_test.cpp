@@ -65,6 +65,19 @@ TEST(ShowPrintWindow, AsOfTextAndTitle) {
   window = 0;
   ShowPrintWindow(1, window, "FD/BK/AM");
   EXPECT_NE(Row(8).find("++ ASSET EDIT REPORT ++"), std::string::npos);
+
+  SetUpWindow("3");
+  ReportRequest.ReportNo = "17";  // beyond this program's titles: a fixed text
+  window = 0;
+  ShowPrintWindow(1, window, "FD/BK/AM");
+  EXPECT_NE(Row(8).find("++ Ledger Post File ++"), std::string::npos);
+
+  SetUpWindow("3");
+  ReportRequest.ReportNo = "16";  // always as of the last calculation
+  window = 0;
+  ShowPrintWindow(1, window, "FD/BK/AM");
+  EXPECT_EQ(Row(12).substr(29, 24), "AS OF:  Last Calculation");
+  EXPECT_NE(Row(8).find("++ PROPERTY TAX REPORT ++"), std::string::npos);
 }
 
 TEST(OpenRptFiles, ReplacesAnEarlierReport) {
