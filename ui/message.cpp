@@ -191,6 +191,8 @@ std::string FORMATFIELD(int width, std::string_view picture, std::string_view va
     } else {
       std::string r = ROUND(value, decDigits, decimals >= 0 ? decimals : decDigits);
       if (!mask.empty()) r = ApplyMask(mask, r);
+      // A mask wider than the field loses leading blanks first.
+      while (static_cast<int>(r.size()) > width && !r.empty() && r[0] == ' ') r.erase(0, 1);
       if (static_cast<int>(r.size()) > width)
         text.assign(static_cast<size_t>(width), '*');
       else

@@ -32,6 +32,8 @@ TEST_F(MessageLine, FieldFormats) {
       {6, "X", "abc", "abc   "},              // non-numeric picture: left-justified
       {10, "'ZZZ,ZZ#.##'", "1234.5", "  1,234.50"},
       {10, "'ZZZ,ZZ#.##'", "0", "      0.00"},
+      {8, "'ZZZ,ZZ#.##'", "5", "    5.00"},         // a mask wider than the field
+      {8, "'ZZZ,ZZ#.##'", "123456", "********"},
       {6, "'ZZZ.##'", "0", "      "},          // nothing before the point: empty field
       {6, "'ZZZ.##'", ".5", "      "},
       {7, "'ZZZ,ZZ#'", "-123", "   -123"},       // "-," becomes " -"
