@@ -325,6 +325,23 @@ TEST(CalcTablesLoad, StopsAtTheFirstMissingTableAndLeavesTheRestZero) {
   ResetBtrieveState();
 }
 
+TEST(CalcTablesLoad, ShippedFileIsTheImageOfItsSources) {
+  ResetDosState();
+  std::vector<CalcTableBlock> blocks;
+  std::string message;
+  ASSERT_EQ(ReadCalcTableSources(std::string(FWD_SOURCE_DIR) + "/data/calctables", blocks, message), 0) << message;
+  // The sources list the tables in the engine's load order, with its shapes.
+  ASSERT_EQ(static_cast<int>(blocks.size()), CalcTableCount());
+  for (int t = 0; t < CalcTableCount(); ++t) {
+    const CalcTableSpec& spec = CalcTableList()[t];
+    EXPECT_EQ(blocks[t].name, spec.name);
+    EXPECT_EQ(static_cast<int>(blocks[t].data.size()), spec.dim1 * (spec.dim2 ? spec.dim2 : 1) * spec.elementSize)
+        << spec.name;
+  }
+  EXPECT_EQ(FileBytes(kFile), BuildCalcTablesImage(blocks));
+  ResetDosState();
+}
+
 TEST(CalcTablesLoad, MissingFileGivesMinusTwoAtTheFirstTable) {
   ResetDosState();
   ResetBtrieveState();
