@@ -209,3 +209,13 @@ TEST_F(RunTest, VersionAndHelp) {
   }
   EXPECT_NE(fwdtest::RunProgram(Bin + "/fwdsched", {}, Inst->Root, {"--bad"}).ExitCode, 0);
 }
+
+TEST_F(RunTest, ADriveMappedToAMissingDirectoryOnlyFailsTheStartUp) {
+  WriteBlock();
+  StandIn(Bin, "outbatch");  // the program directory lies on the missing drive
+  const auto r = Run({{"FWD_DRIVES", "C=" + Inst->Path("nowhere")}});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(ChainLog(), "outbatch 0 " + Inst->Path("COMMON.JSON") + "\n");
+  EXPECT_EQ(Inst->Item(106), "0");
+  EXPECT_FALSE(fs::exists(Inst->Path("nowhere")));
+}
