@@ -38,6 +38,7 @@ void PrintZone(std::string& line, const std::string& item) {
 // The control-file error handler: the program cannot go on without its
 // control file, so it says so and ends without chaining.
 [[noreturn]] void ControlFileFatal(int err) {
+  ScreenInit();  // the failure may come before the screen is set up
   ScreenBeep();
   ScreenBeep();
   const std::string first = std::string("PROGRAM EXCEPTION OCCURED IN ") + "TXSYSCIO";
