@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,7 +16,14 @@
 
 namespace {
 
-const std::string DIR = ::testing::TempDir();
+// A folder of this process's own: the test cases run as parallel processes
+// and build help files of the same names.
+std::string OwnTempDir() {
+  std::string pattern = ::testing::TempDir() + "fwd_help_XXXXXX";
+  if (!mkdtemp(pattern.data())) return ::testing::TempDir();
+  return pattern + "/";
+}
+const std::string DIR = OwnTempDir();
 
 std::string Chr(int c) { return std::string(1, static_cast<char>(c)); }
 
