@@ -6,8 +6,8 @@ namespace {
 
 class EntityTest : public DbTest {
  protected:
-  // An entity with its header, in the entity directory C:\<first><second>\
-  // of the system control items (or in the file named).
+  // An entity with its header, in the entity directory C:\<first><second>\ named
+  // by the system control items (or in the file named).
   void MakeEntity(const std::string& first, const std::string& second, const std::string& code,
                   const std::string& wholeUnits, const std::string& fileName = "") {
     std::filesystem::create_directories(Host("FAS/DATA"));

@@ -106,9 +106,15 @@ void ExpectSameFields(const R& a, const R& b, const char* what) {
   for (int i = 0; i < layout.Count; ++i) {
     const FAField<R>& f = layout.Fields[i];
     if (f.Enc == FAEnc::FIL || std::string(f.Name) == "RecordNumber") continue;
-    if (f.Text) EXPECT_EQ(a.*f.Text, b.*f.Text) << layout.KindName << "." << f.Name << " " << what;
-    if (f.Int32) EXPECT_EQ(a.*f.Int32, b.*f.Int32) << layout.KindName << "." << f.Name << " " << what;
-    if (f.Int16) EXPECT_EQ(a.*f.Int16, b.*f.Int16) << layout.KindName << "." << f.Name << " " << what;
+    if (f.Text) {
+      EXPECT_EQ(a.*f.Text, b.*f.Text) << layout.KindName << "." << f.Name << " " << what;
+    }
+    if (f.Int32) {
+      EXPECT_EQ(a.*f.Int32, b.*f.Int32) << layout.KindName << "." << f.Name << " " << what;
+    }
+    if (f.Int16) {
+      EXPECT_EQ(a.*f.Int16, b.*f.Int16) << layout.KindName << "." << f.Name << " " << what;
+    }
   }
 }
 
