@@ -1,4 +1,4 @@
-// Temporary stand-ins until the retirement/credit/listed-property/ADR code
+// Temporary stand-ins until the retirement/credit/listed-property code
 // lands (see engine/standins.h). Each one traces its entry and changes
 // nothing.
 #include "engine/standins.h"
@@ -22,13 +22,4 @@ double CMITCRecap(double, double, double, double, double) {
 void EXEC280F() { TRACEPROC("FA280F/EXEC280F"); }
 void EXEC179() { TRACEPROC("FA280F/EXEC179"); }
 void BusinessUseDecline() { TRACEPROC("FA280F/BusinessUseDecline"); }
-#endif
-
-// ---- ADR (temporary stand-in until the ADR code lands) ----
-#if !__has_include("engine/adr.h")
-void EXECADR() { TRACEPROC("FAADR/EXECADR"); }
-int CMAdrServ() {
-  TRACEPROC("FAADR/CMAdrServ%");
-  return 0;
-}
 #endif

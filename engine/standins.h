@@ -1,14 +1,13 @@
-// Temporary stand-ins until the retirement/credit/listed-property/ADR code
+// Temporary stand-ins until the retirement/credit/listed-property code
 // lands. Each routine here is called by the execution stages (CalcDepr1,
 // CalcDepr2, ExecDep) and by the formulas; each does nothing and changes no
 // value, so an asset computes as if it had no retirement, no credit, no
-// alternative track and no ADR account. The engineer who builds the real
+// alternative track. The engineer who builds the real
 // routine deletes its two lines here (declaration and definition) and
 // publishes it in the area's own header:
 //   investment credit CMITCDed, CMITCRecap              -> engine/itc.h
 //   listed property   EXEC280F, EXEC179,
 //                     BusinessUseDecline                -> engine/listed.h
-//   ADR               EXECADR, CMAdrServ                -> engine/adr.h
 #pragma once
 
 // ---- investment credit (temporary stand-in until the credit code lands) ----
@@ -28,10 +27,4 @@ double CMITCRecap(double yearsHeldEntered, double pctEntered, double credit,
 void EXEC280F();            // alternative track of listed property
 void EXEC179();             // would-be depreciation of the section 179 amount
 void BusinessUseDecline();  // recapture when business use falls to one half or less
-#endif
-
-// ---- ADR (temporary stand-in until the ADR code lands) ----
-#if !__has_include("engine/adr.h")
-void EXECADR();    // ADR execution path
-int CMAdrServ();   // ADR months of the year; returns 0
 #endif
