@@ -1,7 +1,14 @@
 // The installation tool's subcommands. Each takes the arguments after its
-// name and returns the process exit status (0 = done); a failure prints a
-// one-line reason on stderr.
+// name and returns the process exit status (0 = done; 1 = the job failed,
+// with a one-line reason on stderr; 2 = wrong arguments).
+//
+// File arguments are host paths (relative ones to the current directory).
+// The tool works on the host side of an installation, so it reaches host
+// files and directories directly; the record-manager files it reads and
+// writes go through the record layer like the program's own.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,3 +22,80 @@ struct FastoolEntry {
 
 // fastool calctables: writes the calculation tables file from its sources.
 int CmdCalcTables(const std::vector<std::string>& args);
+// fastool init DIR: a complete sample installation.
+int CmdInit(const std::vector<std::string>& args);
+// fastool entity FILE --name NAME --year-end DATE ...: a new entity file.
+int CmdEntity(const std::vector<std::string>& args);
+// fastool import ENTITY-FILE ASSETS.csv: assets from a CSV file.
+int CmdImport(const std::vector<std::string>& args);
+// fastool records FILE [--kind K] [--csv]: the records of a record-manager file.
+int CmdRecords(const std::vector<std::string>& args);
+// fastool sysctl FILE get N | set N VALUE: system control items.
+int CmdSysctl(const std::vector<std::string>& args);
+
+// ---------------------------------------------------------------------------
+// Shared pieces of the subcommands (cmd_common.cpp).
+
+// The arguments of a subcommand: positional ones, "--name value" options and
+// "--flag" switches. Parse fails (message set) on an unknown option or a
+// missing value.
+struct ToolArgs {
+  std::vector<std::string> Positional;
+  std::map<std::string, std::string> Options;  // "--name" -> value
+  std::vector<std::string> Flags;              // "--flag"
+  bool Has(const std::string& flag) const;
+  std::string Get(const std::string& option, const std::string& fallback = "") const;
+};
+bool ParseToolArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+                   const std::vector<std::string>& flagOptions, ToolArgs& out, std::string& message);
+
+// The absolute host path of a path given on the command line. The record
+// layer takes host paths beginning with "/" as they stand.
+std::string HostAbsolute(const std::string& path);
+
+// A date as YYYY-MM-DD (or MM/DD/YYYY) into MMDDYYYY; false when it is not
+// a calendar date (years 1900..2099).
+bool ParseToolDate(const std::string& text, int32_t& mmddyyyy);
+// A plain decimal number ("-1234.5", "12"); false for anything else.
+// decimals receives the number of digits after the point.
+bool ParsePlainNumber(const std::string& text, double& value, int& decimals);
+
+// Text from the command line or a CSV file (UTF-8; any byte sequence that is
+// not UTF-8 is read as Latin-1) in code page 437, the records' character
+// set; a character without a place there becomes "?".
+std::string ToCodePage437(const std::string& text);
+// Code-page-437 text of a record as UTF-8 for the terminal.
+std::string FromCodePage437(const std::string& text);
+
+// One line to stderr: "fastool <command>: <reason>".
+void ToolReason(const std::string& command, const std::string& reason);
+
+// The description of a book code in a new entity ("FD" federal tax ...).
+std::string BookDescriptionOf(const std::string& bookCode);
+
+// Creates an entity file with its header and book records (the "entity"
+// subcommand's job, also used by "init"). yearEnd is MMDDYYYY. 0, or 1 with
+// message set; an existing file is refused.
+struct NewEntity {
+  std::string Name;
+  int32_t YearEnd = 0;
+  std::string TaxId;
+  bool WholeUnits = false;
+  std::string Kind;
+  std::vector<std::string> Books = {"FD", "BK", "AM"};
+};
+int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::string& message);
+
+// Imports the assets of a CSV file into an entity file (the "import"
+// subcommand's job, also used by "init"). tablesPath is the calculation
+// tables file ("" = the installation's, through the system control file).
+// 0 when imported; 1 with message naming the line and the column, nothing
+// written. Warnings (assets the calculation does not accept) go to
+// warnings; with stopOnWarning they fail the import.
+struct ImportOptions {
+  std::string TablesPath;
+  bool StopOnWarning = false;
+  bool Quiet = false;
+};
+int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPath, const ImportOptions& options,
+                 std::vector<std::string>& warnings, int& assetsImported, std::string& message);

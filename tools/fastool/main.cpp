@@ -13,6 +13,11 @@ namespace {
 const FastoolEntry kCommands[] = {
     {"calctables", CmdCalcTables, "write the calculation tables file from its readable sources"},
     {"helpfile", CmdHelpFile, "write a help file from its readable source"},
+    {"init", CmdInit, "create a complete sample installation in a directory"},
+    {"entity", CmdEntity, "create a new entity file with its header and books"},
+    {"import", CmdImport, "import assets from a CSV file into an entity file"},
+    {"records", CmdRecords, "list the records of a record-manager file"},
+    {"sysctl", CmdSysctl, "read or set an item of a system control file"},
 };
 
 void Usage(FILE* out) {

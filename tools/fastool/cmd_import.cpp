@@ -1,0 +1,846 @@
+// fastool import: assets from a CSV file into an entity file.
+//
+// A header row names the columns by the record fields: AssetNumber,
+// BookCode, the fields of the master and method records by their names, and
+// the fields of the detail records by a kind prefix ("280f.", "ret.",
+// "itc.", "laser.", "uop.", "adr.") and their names. One row per asset and
+// book. A non-empty value in a column of a detail kind creates that record.
+//
+// The stored figures of the current year are computed the way the regular
+// calculation stores them: unless the row gives the asset's state at the
+// start of the current year (PriorAccumDepr), the asset is brought from its
+// first tax year up to the current one, each earlier year calculated by the
+// engine and closed by the year-end roll-forward, then the current year is
+// calculated and stored.
+//
+// All or nothing: every row is read, checked and computed before anything
+// is written; the records then go into a copy of the entity file, which
+// replaces the file only when every record is in. On any fault the file is
+// left as it was and the fault names its line and column.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "database/btrieve.h"
+#include "database/entity.h"
+#include "database/entitybuild.h"
+#include "database/records.h"
+#include "driver/trace.h"
+#include "engine/bookvalues.h"
+#include "engine/context.h"
+#include "engine/exec.h"
+#include "engine/load.h"
+#include "engine/tables.h"
+#include "engine/verify.h"
+#include "projection/closeyear.h"
+#include "projection/project.h"
+#include "projection/setup.h"
+#include "tools/fastool/fastool.h"
+#include "util/numtext.h"
+#include "util/util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// CSV text: fields separated by commas, "..." quoting with "" for a quote,
+// lines ended by LF or CR LF, a byte-order mark ignored, blank lines skipped.
+
+struct CsvRow {
+  int Line = 0;  // line of the file on which the row starts (1 = header)
+  std::vector<std::string> Fields;
+};
+
+bool ReadCsv(const std::string& text, std::vector<CsvRow>& rows, std::string& message) {
+  TRACEPROC("FAIMPORT/ReadCsv%");
+  size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int line = 1;
+  while (i < text.size()) {
+    CsvRow row;
+    row.Line = line;
+    std::string field;
+    bool quoted = false, wasQuoted = false, endOfRow = false;
+    while (!endOfRow) {
+      if (i >= text.size()) {
+        if (quoted) {
+          message = "line " + std::to_string(row.Line) + ": a quoted value is not closed";
+          return false;
+        }
+        endOfRow = true;
+        break;
+      }
+      const char c = text[i++];
+      if (quoted) {
+        if (c == '"') {
+          if (i < text.size() && text[i] == '"') field += '"', ++i;
+          else quoted = false;
+        } else {
+          if (c == '\n') ++line;
+          field += c;
+        }
+      } else if (c == '"' && field.empty() && !wasQuoted) {
+        quoted = wasQuoted = true;
+      } else if (c == ',') {
+        row.Fields.push_back(field);
+        field.clear();
+        wasQuoted = false;
+      } else if (c == '\n' || (c == '\r' && i < text.size() && text[i] == '\n')) {
+        if (c == '\r') ++i;
+        ++line;
+        endOfRow = true;
+      } else {
+        field += c;
+      }
+    }
+    row.Fields.push_back(field);
+    const bool blank = row.Fields.size() == 1 && QPTRIM(row.Fields[0]).empty();
+    if (!blank) rows.push_back(row);
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Columns.
+
+enum ImportKind { K_MASTER, K_METH, K_280F, K_RET, K_ITC, K_LASER, K_UOP, K_ADR, K_COUNT };
+const char* const KindPrefix[K_COUNT] = {"", "", "280f", "ret", "itc", "laser", "uop", "adr"};
+
+struct Column {
+  std::string Name;   // as the header gives it
+  int Kind = -1;      // ImportKind, -1 for AssetNumber and BookCode
+  int Field = -1;     // index into the kind's layout
+  bool Asset = false, Book = false;
+};
+
+template <class R>
+int FindField(const std::string& name) {
+  const FALayout<R>& layout = FALayoutOf<R>();
+  for (int i = 0; i < layout.Count; ++i) {
+    const FAField<R>& f = layout.Fields[i];
+    if (f.Enc == FAEnc::FIL || f.Arr == FAArr::KEY) continue;
+    const std::string n = f.Name;
+    // The presence flags follow from the records given.
+    if (n.rfind("Has", 0) == 0 && n.size() > 9 && n.compare(n.size() - 6, 6, "Record") == 0) continue;
+    if (Lower(n) == Lower(name)) return i;
+  }
+  return -1;
+}
+
+int FindInKind(int kind, const std::string& name) {
+  switch (kind) {
+    case K_MASTER: return FindField<FAMasterAssetRec>(name);
+    case K_METH: return FindField<FAMethAssetRec>(name);
+    case K_280F: return FindField<FA280FAssetRec>(name);
+    case K_RET: return FindField<FARetAssetRec>(name);
+    case K_ITC: return FindField<FAITCAssetRec>(name);
+    case K_LASER: return FindField<FALaserAssetRec>(name);
+    case K_UOP: return FindField<FAUPAssetRec>(name);
+    case K_ADR: return FindField<FAADRAssetRec>(name);
+  }
+  return -1;
+}
+
+bool BindColumn(const std::string& header, Column& col, std::string& message) {
+  col.Name = Trim(header);
+  const std::string n = Lower(col.Name);
+  if (n == "assetnumber") return col.Asset = true;
+  if (n == "bookcode") return col.Book = true;
+  const size_t dot = n.find('.');
+  if (dot != std::string::npos) {
+    const std::string prefix = n.substr(0, dot);
+    for (int k = K_280F; k < K_COUNT; ++k)
+      if (prefix == KindPrefix[k]) {
+        col.Kind = k;
+        col.Field = FindInKind(k, col.Name.substr(dot + 1));
+        if (col.Field >= 0) return true;
+        message = "line 1, column " + col.Name + ": the " + prefix + " record has no field \"" +
+                  col.Name.substr(dot + 1) + "\"";
+        return false;
+      }
+    message = "line 1, column " + col.Name + ": unknown record kind \"" + col.Name.substr(0, dot) +
+              "\" (280f, ret, itc, laser, uop or adr)";
+    return false;
+  }
+  for (int k : {K_MASTER, K_METH}) {
+    col.Kind = k;
+    col.Field = FindInKind(k, col.Name);
+    if (col.Field >= 0) return true;
+  }
+  message = "line 1: unknown column \"" + col.Name + "\"";
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Values into record fields.
+
+bool IsDateField(const char* name) { return std::string(name).find("Date") != std::string::npos; }
+
+// The decimal text of a number as the record buffer holds it, right-aligned.
+std::string AmountText(double v, int places, int width) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", places, v);
+  std::string s = buf;
+  if (s == "-0" || s.rfind("-0.", 0) == 0) {
+    bool zero = s.find_first_not_of("-0.") == std::string::npos;
+    if (zero) s = s.substr(1);
+  }
+  if (static_cast<int>(s.size()) < width) s = std::string(static_cast<size_t>(width - static_cast<int>(s.size())), ' ') + s;
+  return s;
+}
+
+// Decimal places an amount of a field may carry in this entity.
+int AllowedPlaces(int fieldPlaces) {
+  return NumValue(DecimalPlacesSetting) == 0 ? 0 : fieldPlaces;
+}
+
+template <class R>
+bool SetField(R& rec, int index, const std::string& value, std::string& problem) {
+  const FAField<R>& f = FALayoutOf<R>().Fields[index];
+  switch (f.Enc) {
+    case FAEnc::TXT: {
+      if (static_cast<int>(value.size()) > f.Width) {
+        problem = "\"" + FromCodePage437(value) + "\" is longer than " + std::to_string(f.Width) + " characters";
+        return false;
+      }
+      std::string s = value;
+      s.resize(static_cast<size_t>(f.Width), ' ');
+      rec.*f.Text = s;
+      return true;
+    }
+    case FAEnc::PKD: {
+      double v = 0;
+      int decimals = 0;
+      if (!ParsePlainNumber(value, v, decimals)) {
+        problem = "\"" + FromCodePage437(value) + "\" is not a plain decimal number";
+        return false;
+      }
+      const int allowed = AllowedPlaces(f.Places);
+      if (decimals > allowed) {
+        problem = "\"" + value + "\" has more decimal places than the field holds (" + std::to_string(allowed) +
+                  (allowed == 0 && f.Places > 0 ? ", the entity is kept in whole units)" : ")");
+        return false;
+      }
+      const std::string text = AmountText(v, std::min(decimals, allowed) > 0 ? allowed : 0, f.Width);
+      // Digits beyond the packed field would be lost.
+      int digits = 0;
+      for (char c : text) digits += c >= '0' && c <= '9';
+      const int fieldDigits = f.Len * 2 - 1;
+      const int storedDigits = digits + (allowed - (std::min(decimals, allowed) > 0 ? allowed : 0));
+      if (static_cast<int>(text.size()) > f.Width || storedDigits > fieldDigits) {
+        problem = "\"" + value + "\" is too large for the field";
+        return false;
+      }
+      rec.*f.Text = text;
+      return true;
+    }
+    case FAEnc::I32:
+    case FAEnc::I16: {
+      if (f.Enc == FAEnc::I32 && IsDateField(f.Name)) {
+        int32_t d = 0;
+        if (!ParseToolDate(value, d)) {
+          problem = "\"" + FromCodePage437(value) + "\" is not a date (YYYY-MM-DD)";
+          return false;
+        }
+        rec.*f.Int32 = d;
+        return true;
+      }
+      double v = 0;
+      int decimals = 0;
+      const double lo = f.Enc == FAEnc::I16 ? -32768.0 : -2147483648.0;
+      const double hi = f.Enc == FAEnc::I16 ? 32767.0 : 2147483647.0;
+      if (!ParsePlainNumber(value, v, decimals) || decimals > 0 || v < lo || v > hi) {
+        problem = "\"" + FromCodePage437(value) + "\" is not a whole number the field holds";
+        return false;
+      }
+      if (f.Enc == FAEnc::I32) rec.*f.Int32 = static_cast<int32_t>(v);
+      else rec.*f.Int16 = static_cast<int16_t>(v);
+      return true;
+    }
+    case FAEnc::FIL: break;
+  }
+  problem = "the field cannot be set";
+  return false;
+}
+
+template <class R>
+std::string FieldText(const R& rec, int index) {
+  const FAField<R>& f = FALayoutOf<R>().Fields[index];
+  if (f.Enc == FAEnc::TXT || f.Enc == FAEnc::PKD) return rec.*f.Text;
+  return std::to_string(f.Enc == FAEnc::I32 ? rec.*f.Int32 : rec.*f.Int16);
+}
+
+template <class R>
+const char* FieldName(int index) {
+  return FALayoutOf<R>().Fields[index].Name;
+}
+
+// ---------------------------------------------------------------------------
+// Rows.
+
+struct ImportRow {
+  int Line = 0;
+  std::string Asset, Book;
+  FAMasterAssetRec Master;
+  bool Given[K_COUNT] = {};
+  std::set<std::string> Columns;  // method fields given, lower case
+  BuildAssetBook Records;
+};
+
+bool SetColumn(ImportRow& row, const Column& col, const std::string& value, std::string& problem) {
+  row.Given[col.Kind] = true;
+  switch (col.Kind) {
+    case K_MASTER: return SetField(row.Master, col.Field, value, problem);
+    case K_METH:
+      row.Columns.insert(Lower(FieldName<FAMethAssetRec>(col.Field)));
+      return SetField(row.Records.Meth, col.Field, value, problem);
+    case K_280F:
+      if (!row.Records.F280) row.Records.F280 = FA280FAssetRec{};
+      return SetField(*row.Records.F280, col.Field, value, problem);
+    case K_RET:
+      if (!row.Records.Ret) row.Records.Ret = FARetAssetRec{};
+      return SetField(*row.Records.Ret, col.Field, value, problem);
+    case K_ITC:
+      if (!row.Records.Itc) row.Records.Itc = FAITCAssetRec{};
+      return SetField(*row.Records.Itc, col.Field, value, problem);
+    case K_LASER:
+      if (!row.Records.Laser) row.Records.Laser = FALaserAssetRec{};
+      return SetField(*row.Records.Laser, col.Field, value, problem);
+    case K_UOP:
+      if (!row.Records.Up) row.Records.Up = FAUPAssetRec{};
+      return SetField(*row.Records.Up, col.Field, value, problem);
+    case K_ADR:
+      if (!row.Records.Adr) row.Records.Adr = FAADRAssetRec{};
+      return SetField(*row.Records.Adr, col.Field, value, problem);
+  }
+  return false;
+}
+
+// Amount fields of a new record start at zero, not blank.
+template <class R>
+void ZeroAmounts(R& rec) {
+  const FALayout<R>& layout = FALayoutOf<R>();
+  for (int i = 0; i < layout.Count; ++i) {
+    const FAField<R>& f = layout.Fields[i];
+    if (f.Enc == FAEnc::PKD && QPTRIM(rec.*f.Text).empty()) rec.*f.Text = AmountText(0, 0, f.Width);
+  }
+}
+
+template <class R>
+void ZeroAmounts(std::optional<R>& rec) {
+  if (rec) ZeroAmounts(*rec);
+}
+
+bool HasColumn(const ImportRow& row, const char* name) { return row.Columns.count(Lower(name)) > 0; }
+
+double Value(const std::string& text) { return NumValue(text); }
+
+// What the data entry fills in when the user leaves it: use percentages of
+// 100, the business shares of cost and salvage, the basis.
+void FillDefaults(ImportRow& row) {
+  TRACEPROC("FAIMPORT/FillDefaults");
+  FAMethAssetRec& m = row.Records.Meth;
+  const int places = AllowedPlaces(2);
+  auto amount = [&](double v, int width) { return AmountText(BRound(v, places), places, width); };
+  if (!HasColumn(row, "BusinessUsePct")) m.BusinessUsePct = AmountText(100, 0, 5);
+  const double use = Value(m.BusinessUsePct);
+  if (!HasColumn(row, "InvestmentUsePct")) m.InvestmentUsePct = m.BusinessUsePct;
+  if (!HasColumn(row, "QualifiedUsePct")) m.QualifiedUsePct = m.BusinessUsePct;
+  if (!HasColumn(row, "Percent285")) m.Percent285 = m.BusinessUsePct;
+  if (!HasColumn(row, "BusinessCost")) m.BusinessCost = amount(Value(m.Cost) * use / 100, 13);
+  if (!HasColumn(row, "BusinessSalvage")) m.BusinessSalvage = amount(Value(m.Salvage) * use / 100, 13);
+  if (!HasColumn(row, "DepreciableBasis")) m.DepreciableBasis = m.BusinessCost;
+  if (HasColumn(row, "PriorAccumDepr")) {
+    if (!HasColumn(row, "AccumDeprBegin")) m.AccumDeprBegin = m.PriorAccumDepr;
+    if (!HasColumn(row, "PriorAccumFull")) m.PriorAccumFull = m.PriorAccumDepr;
+  }
+  ZeroAmounts(m);
+  ZeroAmounts(row.Records.F280);
+  ZeroAmounts(row.Records.Ret);
+  ZeroAmounts(row.Records.Itc);
+  ZeroAmounts(row.Records.Laser);
+  ZeroAmounts(row.Records.Up);
+  ZeroAmounts(row.Records.Adr);
+}
+
+// ---------------------------------------------------------------------------
+// The calculation of one asset in one book up to the current year.
+
+// Fields that the array form loads but never stores back (codes, dates,
+// flags) go from the array form into the record buffers, so that what the
+// year-end roll-forward changed reaches the next year's calculation and the
+// stored records as the regular calculation would leave them.
+#define IMP_SYNC_TXT(Name) rec.Name = Fit(arr.Name, rec.Name.size());
+#define IMP_SYNC_I32(Name) rec.Name = RoundToInt32(arr.Name);
+#define IMP_SYNC_I16(Name) rec.Name = RoundToInt16(arr.Name);
+#define IMP_SYNC_PKD(Name)
+#define IMP_SYNC_FIL(Name)
+#define IMP_SYNC_ARR_LOAD(Enc, Name) IMP_SYNC_##Enc(Name)
+#define IMP_SYNC_ARR_KEY(Enc, Name)
+#define IMP_SYNC_ARR_NONE(Enc, Name)
+#define IMP_SYNC_ARR_BOTH(Enc, Name)
+#define IMP_SYNC_ARR_MON0(Enc, Name)
+#define IMP_SYNC_ARR_N317(Enc, Name)
+#define IMP_SYNC_ARR_DATE(Enc, Name)
+#define IMP_SYNC_ARR_SHR(Enc, Name)
+#define IMP_SYNC(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) IMP_SYNC_ARR_##Arr(Enc, Name)
+
+std::string Fit(const std::string& s, size_t n) {
+  std::string out = s.substr(0, n);
+  out.resize(n, ' ');
+  return out;
+}
+
+void SyncLoadFields() {
+  TRACEPROC("FAIMPORT/SyncLoadFields");
+  {
+    auto& rec = FAMethAsset;
+    auto& arr = FAMethArr;
+    FAMETHASSET_FIELDS(IMP_SYNC)
+  }
+  {
+    auto& rec = FARetAsset;
+    auto& arr = FARetArr;
+    FARETASSET_FIELDS(IMP_SYNC)
+  }
+  {
+    auto& rec = FAITCAsset;
+    auto& arr = FAITCArr;
+    FAITCASSET_FIELDS(IMP_SYNC)
+  }
+  {
+    auto& rec = FAADRAsset;
+    auto& arr = FAADRArr;
+    FAADRASSET_FIELDS(IMP_SYNC)
+  }
+}
+
+// Section 179 limits of one asset and book, as the projection sets them.
+void SetImportSec179Limits() {
+  EntityValue[EV::Sec179LimitPre1987] = 5000;
+  EntityValue[EV::Sec179Limit] = 37500;
+  EntityValue[EV::Sec179RegularLimit] = 17500;
+  EntityValue[EV::Sec179UsedPre1987] = 0;
+  EntityValue[EV::Sec179UsedPost1986] = 0;
+  EntityValue[EV::StSec179UsedPre1987] = 0;
+  EntityValue[EV::StSec179UsedPost1986] = 0;
+  EntityValue[EV::StSec179RegularUsed] = 0;
+  EntityValue[EV::Sec179RegularUsed] = 0;
+}
+
+// YYYYMMDD of an MMDDYYYY date.
+int64_t Ordered(int32_t d) { return static_cast<int64_t>(d % 10000) * 10000 + d / 10000; }
+
+// The number of fiscal years before the current one that the asset has been
+// in service (0 when it came into service in the current year or later).
+int EarlierYears(int32_t inService, int32_t currentEnd) {
+  if (inService <= 0) return 0;
+  const int cy = currentEnd % 10000;
+  const int cmd = currentEnd / 10000;  // MMDD of the year end
+  const int sy = inService % 10000;
+  const int smd = inService / 10000;
+  const int firstEndYear = smd <= cmd ? sy : sy + 1;
+  return std::max(0, std::min(cy - firstEndYear, 150));
+}
+
+// Runs the engine on the row's records; the results are left in the row.
+// Returns false when the calculation does not accept the asset (warning set).
+bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, std::string& warning) {
+  TRACEPROC("FAIMPORT/ComputeAssetBook%");
+  BuildAssetBook& r = row.Records;
+  FAMethAsset = r.Meth;
+  FAMethAsset.Has280FRecord = r.F280 ? 1 : 0;
+  FAMethAsset.HasRetRecord = r.Ret ? 1 : 0;
+  FAMethAsset.HasItcRecord = r.Itc ? 1 : 0;
+  FAMethAsset.HasLaserRecord = r.Laser ? 1 : 0;
+  FAMethAsset.HasUpRecord = r.Up ? 1 : 0;
+  FAMethAsset.HasAdrRecord = r.Adr ? 1 : 0;
+  FA280FAsset = FA280FAssetRec{};
+  FAITCAsset = FAITCAssetRec{};
+  FARetAsset = FARetAssetRec{};
+  FAADRAsset = FAADRAssetRec{};
+  FALaserAsset = FALaserAssetRec{};
+  FAUPAsset = FAUPAssetRec{};
+  ZeroAmounts(FA280FAsset);
+  ZeroAmounts(FAITCAsset);
+  ZeroAmounts(FARetAsset);
+  ZeroAmounts(FAADRAsset);
+  ZeroAmounts(FALaserAsset);
+  ZeroAmounts(FAUPAsset);
+  for (const char* kind : {"280f", "itc", "ret", "adr"}) ResetSubRecord(kind);
+  if (r.F280) FA280FAsset = *r.F280;
+  if (r.Ret) FARetAsset = *r.Ret;
+  if (r.Itc) FAITCAsset = *r.Itc;
+  if (r.Laser) FALaserAsset = *r.Laser;
+  if (r.Up) FAUPAsset = *r.Up;
+  if (r.Adr) FAADRAsset = *r.Adr;
+  FAMasterAsset = row.Master;
+  for (const char* kind : {"asset", "280f", "ret", "itc", "laser", "uop", "adr", "Master"}) RecordsToArrays(kind);
+
+  const char conv = FAMethAsset.ConventionCode[0];
+  Projection.AdrConventionFlag = (conv == '4' || conv == '5' || conv == '6') ? 1 : 0;
+  SplitDate(FAMethAsset.InServiceDate, Projection.InServiceParts);
+  const bool stateGiven = HasColumn(row, "PriorAccumDepr");
+  const int earlier = stateGiven ? 0 : EarlierYears(FAMethAsset.InServiceDate, currentEnd);
+  Projection.ProjFyEndDate = currentEnd - (earlier + 1);  // the year end before the first year
+  int16_t toEngine = 1, fromEngine = 2;
+  for (int year = 0; year <= earlier; ++year) {
+    SplitDate(RoundToInt32(FARetArr.RetireDate), Projection.RetireParts);
+    if (year > 0) CloseYear();
+    Dates1();
+    SetImportSec179Limits();
+    SyncLoadFields();
+    TransferAsset(toEngine);
+    CalcDepr1();
+    CalcDepr2();
+    TransferAsset(fromEngine);
+  }
+  const bool accepted = CompareTolerant(WorkValue[WV::VerifyStatus], 0) == 0;
+
+  // The records as the calculation leaves them.
+  SyncLoadFields();
+  ArraysToRecords("asset");
+  if (r.F280) ArraysToRecords("280f"), r.F280 = FA280FAsset;
+  if (r.Itc) ArraysToRecords("itc"), r.Itc = FAITCAsset;
+  if (r.Ret) ArraysToRecords("ret"), r.Ret = FARetAsset;
+  if (r.Laser) ArraysToRecords("laser"), r.Laser = FALaserAsset;
+  if (r.Up) ArraysToRecords("uop"), r.Up = FAUPAsset;
+  if (r.Adr) ArraysToRecords("adr"), r.Adr = FAADRAsset;
+  r.Meth = FAMethAsset;
+
+  if (accepted) return true;
+  // Not yet in service, or land: nothing to calculate, nothing to warn about.
+  const bool future = Ordered(FAMethAsset.InServiceDate) > Ordered(currentEnd);
+  if (future || QPTRIM(FAMethAsset.PropertyType) == "LAND") return true;
+  warning = "line " + std::to_string(row.Line) + ": asset " + FromCodePage437(row.Asset) + " book " + row.Book +
+            ": the calculation does not accept method \"" + QPTRIM(FAMethAsset.MethodCode) + "\" with convention \"" +
+            QPTRIM(FAMethAsset.ConventionCode) + "\"; its figures are stored as given";
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The entity file.
+
+struct EntityInfo {
+  FAHeaderRec Header;
+  std::set<std::string> Books;
+  std::set<std::string> Assets;  // asset numbers already in the file (trimmed)
+};
+
+int ReadEntity(const std::string& path, EntityInfo& info, std::string& message) {
+  TRACEPROC("FAIMPORT/ReadEntity%");
+  FAFileType file;
+  int status = OpenCloseFAFile(BOPEN, file, path, 0);
+  if (status != 0) {
+    message = "cannot open the entity file " + path + " (status " + std::to_string(status) + ")";
+    return 1;
+  }
+  DecimalPlacesSetting.clear();
+  FAHeaderRec& h = info.Header;
+  h.RecordClass = "H";
+  h.SubType = "01";
+  status = GetFAHeader(file.Slot, h, "=", 0, FAKeyNumber);
+  if (status != 0) {
+    OpenCloseFAFile(BCLOSE, file, path, 0);
+    message = path + " holds no entity header (status " + std::to_string(status) + ")";
+    return 1;
+  }
+  DecimalPlacesSetting = h.WholeUnitsFlag == "Y" ? "0" : "2";
+  FABookRec b;
+  b.RecordClass = "B";
+  b.SubType = "01";
+  b.BookCode = "  ";
+  for (status = GetFABook(file.Slot, b, ">=", 0, FAKeyNumber); status == 0 && b.RecordClass == "B";
+       status = GetFABook(file.Slot, b, ">", 0, FAKeyNumber))
+    info.Books.insert(b.BookCode);
+  FAMasterAssetRec m;
+  m.RecordClass = "M";
+  m.SubType = "01";
+  m.BookCode = "  ";
+  m.AssetNumber = std::string(12, ' ');
+  for (status = GetFAMasterAsset(file.Slot, m, ">=", 0, FAKeyNumber); status == 0 && m.RecordClass == "M";
+       status = GetFAMasterAsset(file.Slot, m, ">", 0, FAKeyNumber))
+    info.Assets.insert(QPTRIM(m.AssetNumber));
+  OpenCloseFAFile(BCLOSE, file, path, 0);
+  return 0;
+}
+
+// Writes the rows into a copy of the entity file and puts the copy in its
+// place. 0, or 1 with message set and the file unchanged.
+int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string& message) {
+  TRACEPROC("FAIMPORT/WriteRows%");
+  const std::string copy = path + ".import";
+  std::error_code ec;
+  fs::remove(copy, ec);
+  fs::copy_file(path, copy, ec);
+  if (ec) {
+    message = "cannot copy " + path + " for the import: " + ec.message() + "; nothing was written";
+    return 1;
+  }
+  FAFileType file;
+  int status = OpenCloseFAFile(BOPEN, file, copy, 0);
+  std::set<std::string> mastersDone;
+  for (ImportRow& row : rows) {
+    if (status != 0) break;
+    if (!mastersDone.count(row.Asset)) {
+      status = PutEntityMaster(file.Slot, row.Master, row.Asset);
+      mastersDone.insert(row.Asset);
+      if (status != 0) break;
+    }
+    status = PutAssetBook(file.Slot, row.Asset, row.Book, row.Records);
+    if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
+  }
+  const int closeStatus = OpenCloseFAFile(BCLOSE, file, copy, 0);
+  if (status == 0) status = closeStatus;
+  if (status == 0) {
+    fs::rename(copy, path, ec);
+    if (!ec) return 0;
+    message = "cannot replace " + path + ": " + ec.message() + "; nothing was written";
+  } else {
+    message += "the records could not be written (status " + std::to_string(status) + "); nothing was written";
+  }
+  fs::remove(copy, ec);
+  return 1;
+}
+
+void Help() {
+  std::printf(
+      "usage: fastool import ENTITY-FILE ASSETS.csv [--tables FILE] [--stop-on-warning]\n"
+      "Adds the assets of ASSETS.csv to the entity file. The first row names the\n"
+      "columns: AssetNumber, BookCode, the master and method record fields by name\n"
+      "(Description, MethodCode, ConventionCode, PropertyType, InServiceDate,\n"
+      "LifeMonths, Cost, Salvage, BusinessUsePct, Sec179Elected, SwitchCode, ...)\n"
+      "and the detail record fields by a kind prefix: 280f., ret., itc., laser.,\n"
+      "uop., adr. (ret.RetireDate, ret.RetiredCost, itc.ItcCode, uop.TotalUnits, ...).\n"
+      "One row per asset and book. Required: AssetNumber, BookCode, MethodCode,\n"
+      "ConventionCode, InServiceDate, LifeMonths, Cost. Dates are YYYY-MM-DD (or\n"
+      "MM/DD/YYYY), amounts plain decimal numbers, percentages percents.\n"
+      "Unless a row gives PriorAccumDepr, the asset is calculated from its first\n"
+      "fiscal year up to the current one, closing each year, and the current\n"
+      "year's figures are stored. The calculation tables come from --tables or the\n"
+      "installation's system control file in the current directory.\n"
+      "On any error nothing is written and the line and column are named. An asset\n"
+      "the calculation does not accept is a warning; --stop-on-warning makes it an\n"
+      "error.\n");
+}
+
+}  // namespace
+
+int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPath, const ImportOptions& options,
+                 std::vector<std::string>& warnings, int& assetsImported, std::string& message) {
+  TRACEPROC("FAIMPORT/ImportAssets%");
+  assetsImported = 0;
+  ResetFARecords();
+  ResetEntityState();
+  ResetProjection();
+  std::string text;
+  {
+    std::ifstream in(csvHostPath, std::ios::binary);
+    if (!in) {
+      message = "cannot read " + csvHostPath;
+      return 1;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
+  text = ToCodePage437(text);
+  std::vector<CsvRow> csv;
+  if (!ReadCsv(text, csv, message)) return 1;
+  if (csv.empty()) {
+    message = csvHostPath + " is empty";
+    return 1;
+  }
+  EntityInfo entity;
+  if (ReadEntity(entityHostPath, entity, message) != 0) return 1;
+  const int32_t currentEnd = entity.Header.CurrentYearEnd;
+  if (currentEnd <= 0) {
+    message = "the entity header holds no current fiscal year end";
+    return 1;
+  }
+
+  // The columns.
+  std::vector<Column> columns;
+  std::set<std::string> seen;
+  for (const std::string& h : csv[0].Fields) {
+    Column c;
+    if (!BindColumn(h, c, message)) return 1;
+    if (!seen.insert(Lower(c.Name)).second) {
+      message = "line 1: the column " + c.Name + " is given twice";
+      return 1;
+    }
+    columns.push_back(c);
+  }
+  for (const char* required : {"AssetNumber", "BookCode", "MethodCode", "ConventionCode", "InServiceDate",
+                               "LifeMonths", "Cost"})
+    if (!seen.count(Lower(required))) {
+      message = "line 1: the required column " + std::string(required) + " is missing";
+      return 1;
+    }
+
+  // The rows.
+  std::vector<ImportRow> rows;
+  std::map<std::string, int> assetBookLine;
+  std::map<std::string, size_t> firstRowOfAsset;
+  for (size_t n = 1; n < csv.size(); ++n) {
+    const CsvRow& line = csv[n];
+    const std::string at = "line " + std::to_string(line.Line);
+    if (line.Fields.size() > columns.size()) {
+      message = at + ": " + std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
+                " columns";
+      return 1;
+    }
+    ImportRow row;
+    row.Line = line.Line;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const Column& col = columns[c];
+      const std::string value = c < line.Fields.size() ? Trim(line.Fields[c]) : std::string();
+      std::string problem;
+      if (col.Asset || col.Book) {
+        std::string v = value;
+        if (col.Book)
+          for (char& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (v.empty()) problem = "a value is required";
+        else if (col.Asset && v.size() > 12) problem = "an asset number has at most 12 characters";
+        else if (col.Book && v.size() != 2) problem = "a book code has two characters";
+        else (col.Asset ? row.Asset : row.Book) = v;
+      } else if (value.empty()) {
+        if (col.Kind == K_METH) {
+          const std::string name = FieldName<FAMethAssetRec>(col.Field);
+          for (const char* required : {"MethodCode", "ConventionCode", "InServiceDate", "LifeMonths", "Cost"})
+            if (name == required) problem = "a value is required";
+        }
+      } else if (!SetColumn(row, col, value, problem)) {
+        // problem set
+      }
+      if (!problem.empty()) {
+        message = at + ", column " + col.Name + ": " + problem;
+        return 1;
+      }
+    }
+    if (!entity.Books.count(row.Book)) {
+      message = at + ", column BookCode: the entity has no book " + row.Book;
+      return 1;
+    }
+    const std::string key = row.Asset + "/" + row.Book;
+    if (assetBookLine.count(key)) {
+      message = at + ": asset " + FromCodePage437(row.Asset) + " book " + row.Book + " is given twice (also line " +
+                std::to_string(assetBookLine[key]) + ")";
+      return 1;
+    }
+    assetBookLine[key] = row.Line;
+    if (entity.Assets.count(row.Asset)) {
+      message = at + ", column AssetNumber: asset " + FromCodePage437(row.Asset) + " is already in the entity";
+      return 1;
+    }
+    // One master record per asset: its fields may be given on any of the
+    // asset's rows, but not differently.
+    auto first = firstRowOfAsset.find(row.Asset);
+    if (first == firstRowOfAsset.end()) {
+      firstRowOfAsset[row.Asset] = rows.size();
+    } else if (row.Given[K_MASTER]) {
+      ImportRow& owner = rows[first->second];
+      const FALayout<FAMasterAssetRec>& layout = FALayoutOf<FAMasterAssetRec>();
+      for (const Column& col : columns) {
+        if (col.Kind != K_MASTER) continue;
+        const std::string mine = QPTRIM(FieldText(row.Master, col.Field));
+        const std::string theirs = QPTRIM(FieldText(owner.Master, col.Field));
+        if (mine.empty()) continue;
+        if (theirs.empty()) {
+          SetField(owner.Master, col.Field, mine, message);
+          message.clear();
+        } else if (mine != theirs) {
+          message = at + ", column " + col.Name + ": asset " + FromCodePage437(row.Asset) +
+                    " has another value on line " + std::to_string(owner.Line);
+          return 1;
+        }
+      }
+      (void)layout;
+    }
+    FillDefaults(row);
+    rows.push_back(row);
+  }
+  if (rows.empty()) {
+    message = csvHostPath + " holds no asset rows";
+    return 1;
+  }
+  for (ImportRow& row : rows) row.Master = rows[firstRowOfAsset[row.Asset]].Master;
+
+  // The calculation tables and the book-level values.
+  const std::string setting = DecimalPlacesSetting;
+  int status = DEPRDIMS();
+  if (!options.TablesPath.empty()) status = BuildTblFrom(options.TablesPath);
+  if (status != 0) {
+    message = "cannot read the calculation tables file " +
+              (options.TablesPath.empty() ? std::string("of the installation") : options.TablesPath) + " (status " +
+              std::to_string(status) + "); nothing was written";
+    return 1;
+  }
+  FAHeader = entity.Header;
+  CLEARENT();
+  LoadEntityValues();
+  DecimalPlacesSetting = setting;
+  for (ImportRow& row : rows) {
+    std::string warning;
+    if (!ComputeAssetBook(row, currentEnd, warning)) {
+      if (options.StopOnWarning) {
+        message = warning + " (stopped as asked; nothing was written)";
+        return 1;
+      }
+      warnings.push_back(warning);
+    }
+  }
+  if (WriteRows(entityHostPath, rows, message) != 0) return 1;
+  assetsImported = static_cast<int>(firstRowOfAsset.size());
+  return 0;
+}
+
+int CmdImport(const std::vector<std::string>& args) {
+  TRACEPROC("FASTOOL/CmdImport%");
+  ToolArgs a;
+  std::string message;
+  if (!ParseToolArgs(args, {"--tables"}, {"--stop-on-warning", "--help", "-h"}, a, message)) {
+    ToolReason("import", message);
+    return 2;
+  }
+  if (a.Has("--help") || a.Has("-h")) {
+    Help();
+    return 0;
+  }
+  if (a.Positional.size() != 2) {
+    ToolReason("import", "give the entity file and the CSV file (see --help)");
+    return 2;
+  }
+  ImportOptions options;
+  options.StopOnWarning = a.Has("--stop-on-warning");
+  if (a.Options.count("--tables")) options.TablesPath = HostAbsolute(a.Get("--tables"));
+  std::vector<std::string> warnings;
+  int imported = 0;
+  const std::string entity = HostAbsolute(a.Positional[0]);
+  const int status = ImportAssets(entity, HostAbsolute(a.Positional[1]), options, warnings, imported, message);
+  for (const std::string& w : warnings) std::fprintf(stderr, "fastool import: warning: %s\n", w.c_str());
+  if (status != 0) {
+    ToolReason("import", message);
+    return 1;
+  }
+  std::printf("%s: %d assets imported\n", entity.c_str(), imported);
+  return 0;
+}

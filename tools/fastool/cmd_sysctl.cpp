@@ -1,0 +1,90 @@
+// fastool sysctl: reads and sets the items of a system control file (300
+// items of 10 characters in its first 3000 bytes).
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "driver/trace.h"
+#include "tools/fastool/fastool.h"
+
+namespace {
+
+void Help() {
+  std::printf(
+      "usage: fastool sysctl FILE get N\n"
+      "       fastool sysctl FILE set N VALUE\n"
+      "Shows item N (1 to 300) of the system control file FILE without its trailing\n"
+      "blanks, or stores VALUE (at most 10 characters, padded with blanks) into it.\n"
+      "A missing file is created by set, with every other item blank.\n");
+}
+
+bool ItemNumber(const std::string& text, int& n) {
+  if (text.empty() || text.size() > 3) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  n = std::stoi(text);
+  return n >= 1 && n <= 300;
+}
+
+}  // namespace
+
+int CmdSysctl(const std::vector<std::string>& args) {
+  TRACEPROC("FASTOOL/CmdSysctl%");
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    Help();
+    return 0;
+  }
+  const bool get = args.size() == 3 && args[1] == "get";
+  const bool set = args.size() == 4 && args[1] == "set";
+  int n = 0;
+  if ((!get && !set) || !ItemNumber(args[2], n)) {
+    ToolReason("sysctl", "usage: fastool sysctl FILE get N | set N VALUE, N from 1 to 300");
+    return 2;
+  }
+  const std::string path = HostAbsolute(args[0]);
+  std::string block;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in && get) {
+      ToolReason("sysctl", "cannot read " + path);
+      return 1;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    block = ss.str();
+  }
+  if (block.size() < 3000) block.resize(3000, ' ');
+  const size_t at = static_cast<size_t>(n - 1) * 10;
+  if (get) {
+    std::string item = block.substr(at, 10);
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    std::printf("%s\n", FromCodePage437(item).c_str());
+    return 0;
+  }
+  const std::string value = ToCodePage437(args[3]);
+  if (value.size() > 10) {
+    ToolReason("sysctl", "an item holds at most 10 characters");
+    return 2;
+  }
+  std::string item = value;
+  item.resize(10, ' ');
+  block.replace(at, 10, item);
+  // Written beside the file and renamed, so a failed write leaves the old one.
+  const std::string tmp = path + ".new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << block;
+    out.close();
+    if (!out) {
+      std::remove(tmp.c_str());
+      ToolReason("sysctl", "cannot write " + path);
+      return 1;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    ToolReason("sysctl", "cannot write " + path);
+    return 1;
+  }
+  return 0;
+}

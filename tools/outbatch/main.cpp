@@ -1,0 +1,211 @@
+// outbatch: the report request. Turns its options into the report request
+// of the common block, with the suite's shared report tables, and chains to
+// the report program. Started again by the report program's chain (without
+// options), it says how that run ended and exits with a status a script can
+// test: 0 only when the run ended normally and its report was written.
+//
+// Which start is which: a request sent by outbatch carries the request
+// field "OutbatchState" = "SENT" in the common block; the report program
+// carries it unchanged. A start without options that finds "SENT" is the
+// return of that run: it is reported and the field becomes "DONE". Any other
+// start without options sends the default request.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/chain.h"
+#include "driver/sysctl.h"
+#include "driver/trace.h"
+#include "platform/chain/common.h"
+#include "platform/chain/program.h"
+#include "platform/dos/dos.h"
+#include "util/util.h"
+
+namespace {
+
+constexpr int EXIT_BAD_OPTION = 2;
+const char* const kStateField = "OutbatchState";
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: outbatch [--report N] [--from ASSET] [--to ASSET] [--books B1,B2,B3]\n"
+               "                [--device printer|disk|screen] [--tag C] [--as-of fye|calc] [--copies N]\n"
+               "Requests a report of the entity named by the system control file of the current\n"
+               "directory and starts the report program. Defaults: report 15 (FAS-96 PROJECTION\n"
+               "REPORT), all assets, books FD,BK,AM, device screen, tag A, figures as of fiscal year\n"
+               "end, one copy. The report goes to the print utility (printer, screen) or stays in\n"
+               "the data directory as FWDS + WSID + tag + .DAT (disk), and outbatch then says\n"
+               "where it is. Exit status: 0 the report was written, 1 the run failed, 2 a bad option.\n");
+}
+
+struct Request {
+  int Report = 15;
+  std::string From, To;
+  bool ToGiven = false;
+  std::string Books[3] = {"FD", "BK", "AM"};
+  std::string Device = "3";
+  std::string Tag = "A";
+  std::string AsOf = "1";
+  int Copies = 1;
+};
+
+bool Fail(const std::string& reason) {
+  std::fprintf(stderr, "outbatch: %s\n", reason.c_str());
+  return false;
+}
+
+bool WholeNumber(const std::string& s, int lo, int hi, int& out) {
+  if (s.empty() || s.size() > 3) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  out = std::stoi(s);
+  return out >= lo && out <= hi;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Request& r) {
+  TRACEPROC("OUTBATCH/ParseOptions%");
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (i + 1 >= args.size()) return Fail("option " + name + " needs a value (see --help)");
+    const std::string v = args[++i];
+    if (name == "--report") {
+      if (!WholeNumber(v, 0, 16, r.Report)) return Fail("--report takes a report number from 0 to 16");
+    } else if (name == "--from" || name == "--to") {
+      if (v.size() > 12) return Fail(name + " takes an asset number of at most 12 characters");
+      for (char c : v)
+        if (static_cast<unsigned char>(c) < 0x20) return Fail(name + " holds a control character");
+      (name == "--from" ? r.From : r.To) = v;
+      if (name == "--to") r.ToGiven = true;
+    } else if (name == "--books") {
+      std::vector<std::string> books;
+      std::string item;
+      for (char c : v + ",") {
+        if (c == ',') books.push_back(Upper(item)), item.clear();
+        else if (c != ' ') item += c;
+      }
+      if (books.size() > 3) return Fail("--books takes at most three book codes");
+      for (int b = 0; b < 3; ++b) r.Books[b] = b < static_cast<int>(books.size()) ? books[b] : "";
+      if (r.Books[0].size() != 2) return Fail("--books: the first book is a two-character code");
+      for (int b = 1; b < 3; ++b)
+        if (!r.Books[b].empty() && r.Books[b].size() != 2) return Fail("--books: a book code has two characters");
+    } else if (name == "--device") {
+      if (v == "printer") r.Device = "1";
+      else if (v == "disk") r.Device = "2";
+      else if (v == "screen") r.Device = "3";
+      else return Fail("--device takes printer, disk or screen");
+    } else if (name == "--tag") {
+      const unsigned char c = v.size() == 1 ? static_cast<unsigned char>(v[0]) : 0;
+      if (!(std::isalnum(c) || c == '_' || c == '-')) return Fail("--tag takes one letter or digit");
+      r.Tag = v;
+    } else if (name == "--as-of") {
+      if (v == "fye") r.AsOf = "1";
+      else if (v == "calc") r.AsOf = "2";
+      else return Fail("--as-of takes fye or calc");
+    } else if (name == "--copies") {
+      if (!WholeNumber(v, 1, 9, r.Copies)) return Fail("--copies takes a number from 1 to 9");
+    } else {
+      return Fail("unknown option \"" + name + "\" (see --help)");
+    }
+  }
+  return true;
+}
+
+// The host path of a DOS path, "" when it cannot be mapped.
+std::string HostOf(const std::string& dosPath) {
+  std::string host;
+  return DosMapPath(dosPath, host) == 0 ? host : std::string();
+}
+
+// The end of a run: how it went, from the run state and the report file.
+int ReportOutcome() {
+  TRACEPROC("OUTBATCH/ReportOutcome%");
+  const std::string state = SYS(106);
+  const std::string name = QPTRIM(ReportFileName);
+  const std::string host = name.empty() ? std::string() : HostOf(name);
+  const bool written = !host.empty() && DosFileExists(name);
+  ReportRequest.Other[kStateField] = "DONE";
+  std::string error;
+  CommonWrite(CommonPath(), COMMONBLOCK, error);
+  if (state == "0" && written) {
+    std::printf("outbatch: the report was written to %s\n", host.c_str());
+    return 0;
+  }
+  std::string reason = "the report run did not end normally (run state \"" + state + "\")";
+  if (!written) reason += name.empty() ? "; no report file was made" : "; the report file " + name + " is missing";
+  std::fprintf(stderr, "outbatch: %s\n", reason.c_str());
+  return 1;
+}
+
+// Sends the request: the common block is written and the report program
+// started. Returns only when the request could not be sent.
+int SendRequest(const Request& r) {
+  TRACEPROC("OUTBATCH/SendRequest%");
+  CommonStartState(COMMONBLOCK);
+  ResetSysCtl();
+  GETSYSARRAY();
+  if (SCFILEREAD == 0) {
+    std::fprintf(stderr,
+                 "outbatch: no system control file (??fdsc + WSID) in the current directory; "
+                 "run outbatch in an installation directory\n");
+    return 1;
+  }
+  const std::string program = QPTRIM(ReportTables.Programs[static_cast<size_t>(r.Report)]);
+  std::string found;
+  std::string programDir = HostOf(TXPROG());
+  if (FindProgram(program, programDir, found) != 0) {
+    std::fprintf(stderr, "outbatch: report %d (%s) is not installed: no program %s\n", r.Report,
+                 QPTRIM(ReportTables.Titles[static_cast<size_t>(r.Report)]).c_str(), program.c_str());
+    return EXIT_BAD_OPTION;
+  }
+  ReportRequestType& q = ReportRequest;
+  char no[8];
+  std::snprintf(no, sizeof no, "%2d", r.Report);
+  q.ReportNo = no;
+  q.AssetFrom = CommonFixed(r.From, 12);
+  // The whole key range: every asset number sorts at or below twelve bytes 255.
+  q.AssetTo = r.ToGiven ? CommonFixed(r.To, 12) : std::string(12, '\xFF');
+  q.OutputDevice = r.Device;
+  q.Book1 = CommonFixed(r.Books[0], 2);
+  q.Book2 = CommonFixed(r.Books[1], 2);
+  q.Book3 = CommonFixed(r.Books[2], 2);
+  q.AsOfKind = r.AsOf;
+  q.FileTag = r.Tag;
+  q.CopiesFlag = std::to_string(r.Copies);
+  q.Other[kStateField] = "SENT";
+  CHAINRETURN = "OUTBATCH.EXE";
+  // The run state is cleared first, so that a run that never ends normally
+  // is not taken for one that did.
+  PUTSYS(106, "", "W");
+  RTLCHAIN(program, "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MODULESTART("OUTBATCH");
+  TRACEPROC("OUTBATCH/main%");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+  if (args.empty()) {
+    std::string error;
+    const int read = CommonRead(CommonPath(), COMMONBLOCK, error);
+    if (read == 2) {
+      std::fprintf(stderr, "outbatch: %s\n", error.c_str());
+      return EXIT_BAD_COMMON;
+    }
+    if (read == 0 && ReportRequest.Other.count(kStateField) && ReportRequest.Other[kStateField] == "SENT")
+      return ReportOutcome();
+  }
+  Request r;
+  if (!ParseOptions(args, r)) return EXIT_BAD_OPTION;
+  return SendRequest(r);
+}
