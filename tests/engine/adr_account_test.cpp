@@ -152,7 +152,7 @@ TEST_P(AdrAccountTest, AccountAfterTheYear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdrAccountTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 using AdrAccountRules = enginetest::EngineTest;
 
