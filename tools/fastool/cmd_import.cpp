@@ -611,12 +611,16 @@ int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string
   if (status == 0) status = closeStatus;
   if (status == 0) {
     fs::rename(copy, path, ec);
-    if (!ec) return 0;
+    if (!ec) {
+      fs::remove(copy + ".lck", ec);  // the record locks' file of the copy
+      return 0;
+    }
     message = "cannot replace " + path + ": " + ec.message() + "; nothing was written";
   } else {
     message += "the records could not be written (status " + std::to_string(status) + "); nothing was written";
   }
   fs::remove(copy, ec);
+  fs::remove(copy + ".lck", ec);
   return 1;
 }
 
