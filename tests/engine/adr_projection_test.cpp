@@ -25,7 +25,9 @@ std::string R(const std::string& text, std::size_t width = 13) {
 
 struct LifeCase {
   std::string name;
+  std::string method, switchCode;
   std::string salvage;
+  double taken2020, stored2021;  // depreciation before and in the current year
   std::vector<double> expected;  // projected years 2021 onward
   double finalReserve;
 };
@@ -35,9 +37,17 @@ struct LifeCase {
 // never depreciates below its salvage: with 1,000 of salvage the reserve
 // stops at 9,000 after 2024; without salvage the last half year, 1,000,
 // falls into 2025 (remaining life 60 - 60 + 6 = 6 months).
+//
+// Double declining balance with a switch to straight line on the same asset:
+// 2,000 in 2020 and 3,200 in 2021 stored. 2022: 4,800 x 40 % = 1,920
+// against the straight line of the 42 months left, 4,800 x 12/42 = 1,371.43.
+// 2023: 2,880 x 40 % = 1,152 equals 2,880 x 12/30, and the alternative is
+// taken; the asset goes on as straight line on the remaining basis 2,880
+// over 30 months: 1,152 in 2024 and the last 6 months, 576, in 2025.
 const LifeCase kCases[] = {
-    {"WithSalvage", "1000.00", {2000, 2000, 2000, 2000, 0, 0}, 9000},
-    {"WithoutSalvage", "0.00", {2000, 2000, 2000, 2000, 1000, 0}, 10000},
+    {"WithSalvage", "SLM", " ", "1000.00", 1000, 2000, {2000, 2000, 2000, 2000, 0, 0}, 9000},
+    {"WithoutSalvage", "SLM", " ", "0.00", 1000, 2000, {2000, 2000, 2000, 2000, 1000, 0}, 10000},
+    {"DecliningBalanceSwitch", "200", "1", "0.00", 2000, 3200, {3200, 1920, 1152, 1152, 576, 0}, 10000},
 };
 
 class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithParamInterface<LifeCase> {
@@ -67,9 +77,11 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
   }
 
   // The current fiscal year is 2021; the asset's 2021 figures are stored
-  // as the calculation stores them: 2,000 for the year, 1,000 before it,
-  // and the vintage account of the whole cost.
-  void BuildEntity(const std::string& salvage) {
+  // as the calculation stores them, with the vintage account of the whole
+  // cost.
+  void BuildEntity(const LifeCase& c) {
+    const std::string salvage = c.salvage;
+    const auto amount = [](double v) { return R(std::to_string(static_cast<int>(v)) + ".00"); };
     ASSERT_EQ(CreateEntityFile(Path, 0), 0);
     ASSERT_EQ(OpenCloseFAFile(0, FAFile, Path, -1), 0);
     FAHeaderRec header;
@@ -85,7 +97,8 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
 
     BuildAssetBook ab;
     auto& m = ab.Meth;
-    m.MethodCode = "SLM";
+    m.MethodCode = c.method;
+    m.SwitchCode = c.switchCode;
     m.ConventionCode = "4";
     m.PropertyType = "1245";
     m.MidQuarterFlag = "N";
@@ -96,14 +109,14 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
     m.Salvage = R(salvage);
     m.BusinessCost = R("10000.00");
     m.DepreciableBasis = R("10000.00");
-    m.PriorAccumDepr = R("1000.00");
-    m.PriorAccumFull = R("1000.00");
-    m.AccumDeprBegin = R("1000.00");
-    m.YearDepr = R("2000.00");
-    m.ContinuingDepr = R("2000.00");
-    m.FullBasisYearDepr = R("2000.00");
-    m.FullBasisDepr = R("2000.00");
-    m.AccumDeprEnd = R("3000.00");
+    m.PriorAccumDepr = amount(c.taken2020);
+    m.PriorAccumFull = amount(c.taken2020);
+    m.AccumDeprBegin = amount(c.taken2020);
+    m.YearDepr = amount(c.stored2021);
+    m.ContinuingDepr = amount(c.stored2021);
+    m.FullBasisYearDepr = amount(c.stored2021);
+    m.FullBasisDepr = amount(c.stored2021);
+    m.AccumDeprEnd = amount(c.taken2020 + c.stored2021);
     m.BusinessUsePct = R("100.0", 5);
     m.InvestmentUsePct = R("100.0", 5);
     m.QualifiedUsePct = R("100.0", 5);
@@ -115,7 +128,7 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
     adr.SalvageOption = "1";
     adr.AccountBasis = R("10000.00");
     adr.AccountSalvage = R(salvage);
-    adr.AccountReserve = R("1000.00");
+    adr.AccountReserve = amount(c.taken2020);
     ab.Adr = adr;
     ASSERT_EQ(PutAssetBook(FAFile.Slot, "V1", "FD", ab), 0);
     FAHeader = header;
@@ -124,13 +137,13 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
 
 TEST_P(AdrProjectionTest, WholeLife) {
   const LifeCase& c = GetParam();
-  BuildEntity(c.salvage);
+  BuildEntity(c);
   FAMasterAsset.AssetNumber = "V1" + std::string(10, ' ');
   std::string book = "FD";
   int32_t fyEnd = 12312021;
   ASSERT_EQ(DepCalc(book, fyEnd), 0);
 
-  double total = 1000;  // 2020, before the projection
+  double total = c.taken2020;  // before the projection
   for (std::size_t y = 0; y < c.expected.size(); ++y) {
     EXPECT_NEAR(Projection.ProjDepr(static_cast<int>(y) + 1), c.expected[y], 0.005) << "year " << 2021 + y;
     total += Projection.ProjDepr(static_cast<int>(y) + 1);
@@ -143,6 +156,9 @@ TEST_P(AdrProjectionTest, WholeLife) {
   // reserve at cost less salvage.
   EXPECT_NEAR(FAADRArr.AccountBasis, 10000, 0.005);
   EXPECT_NEAR(FAMethArr.AccumDeprEnd, c.finalReserve, 0.005);
+  // A switch made in a year stays: the later years run straight line on
+  // the remaining basis.
+  if (c.switchCode == "1") EXPECT_EQ(FAMethArr.MethodCode.substr(0, 3), "SLS");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdrProjectionTest, ::testing::ValuesIn(kCases),
