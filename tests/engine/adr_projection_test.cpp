@@ -158,7 +158,9 @@ TEST_P(AdrProjectionTest, WholeLife) {
   EXPECT_NEAR(FAMethArr.AccumDeprEnd, c.finalReserve, 0.005);
   // A switch made in a year stays: the later years run straight line on
   // the remaining basis.
-  if (c.switchCode == "1") EXPECT_EQ(FAMethArr.MethodCode.substr(0, 3), "SLS");
+  if (c.switchCode == "1") {
+    EXPECT_EQ(FAMethArr.MethodCode.substr(0, 3), "SLS");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdrProjectionTest, ::testing::ValuesIn(kCases),
