@@ -132,5 +132,3 @@ void BM_ProjectEntity(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectEntity)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+
+std::string FormatGeneral(double value);
 
 namespace {
 
@@ -43,9 +46,59 @@ Digits Decompose(double magnitude) {
   return out;
 }
 
+// Digits of a whole number into the end of buf; returns the first digit.
+char* WholeDigits(uint64_t v, char* end) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// The common values of the system, whole numbers and amounts in cents, are
+// written without the general digit search. The text is the same: below 2^53
+// a whole number's shortest digits are its own, and below 1e13 (where a
+// double's spacing is under a cent) an amount that is exactly the double
+// nearest to m / 100 has the digits of m as its shortest text, since every
+// text with fewer digits lies at least a cent away. Returns false for any
+// other value.
+bool FormatCommon(double value, std::string& s) {
+  const double a = std::fabs(value);
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* p;
+  if (a < 9007199254740992.0 && a == std::floor(a)) {
+    p = WholeDigits(static_cast<uint64_t>(a), end);
+  } else if (a < 1e13) {
+    const double scaled = std::round(a * 100.0);
+    const uint64_t m = static_cast<uint64_t>(scaled);
+    if (static_cast<double>(m) / 100.0 != a) return false;
+    const uint64_t cents = m % 100;
+    char* q = end;
+    if (cents % 10 != 0) *--q = static_cast<char>('0' + cents % 10);
+    *--q = static_cast<char>('0' + cents / 10);
+    *--q = '.';
+    p = m >= 100 ? WholeDigits(m / 100, q) : q;
+  } else {
+    return false;
+  }
+  if (value < 0) *--p = '-';
+  s.assign(p, static_cast<std::size_t>(end - p));
+  return true;
+}
+
 // The text without any blank: "-" for negatives, no digit before the point
 // below 1.
 std::string Format(double value) {
+  if (!std::isfinite(value) || value == 0.0) return "0";
+  std::string s;
+  if (FormatCommon(value, s)) return s;
+  return FormatGeneral(value);
+}
+
+}  // namespace
+
+std::string FormatGeneral(double value) {
   if (!std::isfinite(value) || value == 0.0) return "0";
   std::string s;
   if (value < 0) s.push_back('-');
@@ -77,8 +130,8 @@ std::string Format(double value) {
   return s;
 }
 
+namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 std::string NumText(double value) {
@@ -89,7 +142,58 @@ std::string NumText(double value) {
 
 std::string NumTextTrim(double value) { return Format(value); }
 
+namespace {
+// Powers of ten that a double holds exactly.
+constexpr double ExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The texts of the records (a plain decimal number without exponent whose
+// digits form a whole number below 2^53) are read without the general
+// parser: the digits as a whole number divided by the exact power of ten of
+// the fraction is the correctly rounded value, the same double the general
+// reading gives. Returns false for any other text.
+bool ValueCommon(std::string_view text, double& value) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  uint64_t m = 0;
+  int digits = 0, fraction = 0;
+  while (i < n && IsDigit(text[i])) {
+    m = m * 10 + static_cast<uint64_t>(text[i++] - '0');
+    if (++digits > 19) return false;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) {
+      m = m * 10 + static_cast<uint64_t>(text[i++] - '0');
+      ++fraction;
+      if (++digits > 19) return false;
+    }
+  }
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) return false;
+  if (m > (uint64_t{1} << 53) || fraction > 22) return false;
+  if (digits == 0) {
+    value = 0.0;
+    return true;
+  }
+  const double v = static_cast<double>(m) / ExactPow10[fraction];
+  value = negative ? -v : v;
+  return true;
+}
+}  // namespace
+
 double NumValue(std::string_view text) {
+  double value;
+  if (ValueCommon(text, value)) return value;
+  return NumValueGeneral(text);
+}
+
+double NumValueGeneral(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   std::string number;

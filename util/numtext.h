@@ -30,6 +30,12 @@ std::string NumTextTrim(double value);
 // The numeric value of a text (VAL); 0 when the text holds no number.
 double NumValue(std::string_view text);
 
+// The general conversions behind NumTextTrim and NumValue, which take a
+// shorter way for whole numbers, amounts in cents and plain decimal texts
+// with the same result (kept callable so that the two can be compared).
+std::string FormatGeneral(double value);
+double NumValueGeneral(std::string_view text);
+
 // The integer value of a text, as a 16-bit variable receives it: NumValue
 // rounded to the nearest integer (halves to the even neighbour); 0 when the
 // text holds no number or the value lies outside -32768..32767.

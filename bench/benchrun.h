@@ -1,0 +1,36 @@
+// A measuring installation: drive C under one directory with the program,
+// entity and data directories, the system control file, the build's
+// calculation tables file and a generated entity of a given size; and the
+// whole report run on it, timed, with the run's peak memory.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct BenchInstall {
+  std::string Root;     // host directory mapped to drive C
+  std::string BinDir;   // where fwdsched is
+  int Assets = 0;
+  uint32_t Seed = 0;
+};
+
+// Prepares (or reuses, when it was made from the same count and seed) the
+// installation under root. Returns "" or the reason it could not be made.
+std::string PrepareInstall(BenchInstall& inst, bool quiet);
+
+struct RunFigures {
+  int ExitCode = -1;
+  double Seconds = 0;      // wall clock
+  double CpuSeconds = 0;   // user + system of the run
+  long PeakKb = 0;         // largest resident set of the run
+  long ReportBytes = 0;    // size of the report data file
+  std::string Report;      // host path of the report data file
+};
+
+// Runs the report program on the installation (books FD/BK/AM, every asset,
+// output to a disk file) and waits for it.
+RunFigures RunReport(const BenchInstall& inst);
+
+// Directory of the running program.
+std::string SelfDir();
+// The build's calculation tables file ("" when there is none).
+std::string BuiltCalcTables(const std::string& binDir);
