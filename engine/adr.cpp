@@ -253,9 +253,15 @@ void KindRecapture(int kind) {
   double gainCopy = gainLoss;  // CMRecap45 negates its argument
   recapture = CMRecap45(p.ItcReduction, accum, p.ItcAddBack, gainCopy);
   if (type == "1250") {
+    // The holding period and the months of the retirement year are the
+    // kind's own: the ordinary retirement's date and months (often none)
+    // would count a long-held kind as held under a year.
+    const DateParts ordinary = RetireParts;
+    RetireParts.Julian = WV_(first ? WV::AdrDate1Julian : WV::AdrDate2Julian);
     double recapture45 = recapture;
     recapture = CMRecap50(p.Basis, gainLoss, accum, AV_(AV::LifeMonths), recapture45,
-                          AV_(AV::RetireMonths));
+                          WV_(first ? WV::AdrRetireMonths1 : WV::AdrRetireMonths2));
+    RetireParts = ordinary;
   }
 }
 

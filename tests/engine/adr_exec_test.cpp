@@ -210,6 +210,32 @@ TEST_F(AdrExecTest, HalfYearConventionFirstYear) {
   EXPECT_NEAR(AssetValue[AV::AccumDeprEnd], 1200, 1e-9);
 }
 
+// Real property: kind 1 (a tenth of 100,000) sold on 30 June 2024 for
+// 12,000 after four years, straight line over 120 months. Its accumulated
+// depreciation, 3,500 + 500 this year, is exactly the straight line of its
+// holding period (500 + 500 + 3 x 1,000), so the gain of 6,000 carries no
+// additional depreciation to recapture. Counted from the ordinary
+// retirement's empty date the kind would seem held under a year and all
+// 4,000 would be recaptured.
+TEST_F(AdrExecTest, RealPropertyKindHeldOverAYear) {
+  exectest::SetAsset("SLM", "4", Date(7, 1, 2020), 2024, 100000, 120);
+  AssetText[AT::PropertyType] = "1250";
+  AssetValue[AV::YearInLife] = 5;
+  AssetValue[AV::FirstYearMonths] = 6;
+  AssetValue[AV::PriorAccumDepr] = 35000;
+  AssetValue[AV::PriorAccumFull] = 35000;
+  AssetValue[AV::AdrRetiredCost1] = 10000;
+  AssetValue[AV::AdrProceeds1] = 12000;
+  AssetValue[AV::AdrRetireDate1] = Date(6, 30, 2024);
+  exectest::RunStages();
+
+  EXPECT_NEAR(WorkValue[WV::AdrRetiredDepr1], 500, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::AdrRetiredAccum1], 4000, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::AdrGainLoss1], -6000, 1e-9);
+  EXPECT_EQ(AssetValue[AV::AdrRecapture1], 0);
+  EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 9000, 1e-9);  // 90,000 x 12/120
+}
+
 // Bad input: kind retirements above the cost, a salvage option out of
 // range, a cost of 0; the year computes without a crash and with finite
 // values only.
