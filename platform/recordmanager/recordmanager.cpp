@@ -814,18 +814,18 @@ int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, st
            int keyNumber) {
   ++RMSTATE.Calls;
   RMSTATE.LastPosBlockIn = posBlock;
-  if (posBlock.size() != 128) return RMS_POSBLOCK_LENGTH;
-  if (keyBuffer.size() > static_cast<size_t>(RM_MAX_KEYBUF)) return RMS_KEY_BUFFER;
-  if (dataLength < 0) return RMS_DATA_BUFFER_SHORT;
-
   if (operation == OP_RESET) {
-    // Releases every file and lock of this process.
+    // Releases every file and lock of this process. A reset uses none of
+    // its buffers: the access layer has emptied the file table before it.
     for (RMOpenFile*& f : RMSTATE.Files) {
       CloseFile(f);
       f = nullptr;
     }
     return RMS_OK;
   }
+  if (posBlock.size() != 128) return RMS_POSBLOCK_LENGTH;
+  if (keyBuffer.size() > static_cast<size_t>(RM_MAX_KEYBUF)) return RMS_KEY_BUFFER;
+  if (dataLength < 0) return RMS_DATA_BUFFER_SHORT;
   if (operation == OP_CREATE) return DoCreate(keyBuffer, data, dataLength, keyNumber);
   if (operation == OP_OPEN) return DoOpen(posBlock, keyBuffer, keyNumber);
 

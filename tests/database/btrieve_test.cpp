@@ -125,6 +125,23 @@ TEST_F(BtrieveTest, AFullFileTableRefusesTheOpenWithoutACall) {
   for (int i = 0; i <= BTV_SLOTS; ++i) EXPECT_TRUE(BTVPOSBLOCK[i].empty() && BTVFILENAME[i].empty()) << i;
 }
 
+// The reset empties the table before its call, so a reset issued through the
+// variable of an open file reaches the store with an empty position block;
+// it still releases every file.
+TEST_F(BtrieveTest, AResetThroughAnOpenFileVariableReleasesEverything) {
+  ASSERT_EQ(CreateEntityFile("C:\\OTHER.BTV", 1), 0);
+  int16_t a = 0, b = 0;
+  ASSERT_EQ(Open(a, Path, 0), 0);
+  ASSERT_EQ(Open(b, "C:\\OTHER.BTV", 0), 0);
+  int16_t len = 0;
+  std::string key;
+  EXPECT_EQ(BtrieveFar(BRESET, a, nullptr, len, key, 0), 0);
+  EXPECT_EQ(RMOpenFileCount(), 0);
+  for (int i = 0; i <= BTV_SLOTS; ++i) EXPECT_TRUE(BTVPOSBLOCK[i].empty() && BTVFILENAME[i].empty()) << i;
+  int16_t again = 0;
+  EXPECT_EQ(Open(again, Path, -4), 0);  // nothing of the old opens is left
+}
+
 TEST_F(BtrieveTest, CreateRefusesToOverwriteWhenAsked) {
   int16_t slot = 0;
   ASSERT_EQ(Open(slot, Path, 0), 0);
