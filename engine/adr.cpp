@@ -18,10 +18,7 @@
 #include "engine/sec179.h"
 #include "util/util.h"
 
-#if __has_include("engine/itc.h")
 #include "engine/itc.h"
-#endif
-#include "engine/standins.h"
 
 AdrStepState AdrSteps;
 
