@@ -373,9 +373,12 @@ double CMACRSCalc(double life, const std::string& method, double months, double 
   const bool possible = CompareTolerant(year, 0) > 0 && CompareTolerant(FirstYearMonths(), 0) > 0 &&
                         CompareTolerant(FirstYearMonths(), 12) <= 0;
   if (possible) {
-    if (method == "SLA")
+    if (method == "SLA") {
       ResultValue[RV::AcrsYearPct] = CMACRSL(life, pm, year);
-    else if (AssetText[AT::ForeignUseFlag] != "Y")
+      // The month is the scratch slot's value: moved to 12 by CMACRSL, the
+      // slot holds 12 too.
+      ScratchValue[SV::AcrsInServiceMonth] = pm;
+    } else if (AssetText[AT::ForeignUseFlag] != "Y")
       ResultValue[RV::AcrsYearPct] = RegularAcrsPct(life, year, pm);
     else
       ResultValue[RV::AcrsYearPct] = ForeignAcrsPct(life, year, pm);

@@ -431,6 +431,12 @@ TEST_F(AcrsTest, StraightLineAlternativeRealProperty) {
   pm = 0;
   EXPECT_NEAR(CMACRSL(420, pm, 1), 0.003, 1e-12);
   EXPECT_EQ(pm, 12);
+  // Through CMACRSCalc: under half a month in the first year gives month 13,
+  // which becomes 12 in the scratch slot that holds the month as well.
+  AssetValue[AV::FirstYearMonths] = 0.4;
+  (void)CMACRSCalc(420, "SLA", 12, 10000, 1);
+  EXPECT_NEAR(ResultValue[RV::AcrsYearPct], 0.003, 1e-12);
+  EXPECT_EQ(ScratchValue[SV::AcrsInServiceMonth], 12);
   // A real-property period index of 22 or less has no percentage.
   CALCTABLES.tblsl[24] = 0;
   pm = 3;

@@ -140,6 +140,8 @@ TEST_F(DatesTest, YearInLifeByConvention) {
       {"3", 7011990, 1011991, 12311991, 1},
       {"3", 6301990, 1011990, 12311990, 1},   // first half
       {"6", 7011990, 1011990, 12311990, 0},
+      {"5", 7011990, 1011990, 12311990, 1},   // only "3" and "6" move the second half
+      {"B", 12201990, 1011990, 12311990, 1},  // a recovery class has no day-of-month rule
       {"3", 3151991, 7011990, 6301991, 0},    // July-to-June year, March is month 9
       {"2", 3151991, 7011990, 6301991, 1},
       {"2", 9151990, 7011990, 6301991, 1},    // the year ends in the next calendar year
