@@ -256,6 +256,17 @@ void ArraysToRecords(std::string_view kind) {
 
 void SplitDate(int32_t date, double* parts) {
   TRACEPROC("FAENTITY/SplitDate");
+  if (date == 0 || (date >= 1000000 && date <= 99999999)) {
+    // No date, or a date of seven or eight digits (MMDDYYYY with or without
+    // the month's leading zero): the parts by arithmetic, as the digit text
+    // gives them.
+    const int32_t month = date / 1000000, day = date / 10000 % 100, year = date % 10000;
+    parts[1] = static_cast<double>(year) * 10000 + month * 100 + day;
+    parts[2] = month;
+    parts[3] = day;
+    parts[4] = year;
+    return;
+  }
   std::string s = NumTextTrim(date);
   if (s.size() < 8) s = "0" + s;
   parts[1] = NumValue(Mid(s, 5, 4) + Mid(s, 1, 2) + Mid(s, 3, 2));

@@ -4,6 +4,7 @@
 #include "engine/dates.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "driver/trace.h"
 #include "engine/context.h"
@@ -60,13 +61,23 @@ double CMDateComp(double d) {
 
 double CMToJulian(double d) {
   TRACEPROC("FADEPR1/CMToJulian#");
-  const std::string digits = NumTextTrim(d);
-  if (digits.size() < 7 || digits.size() > 8) return 0;
-  // "1" followed by MMDDYYYY, the month with its leading zero.
-  const std::string full = NumTextTrim(d + 100000000);
-  const double month = MidValue(full, 2, 2);
-  const double day = MidValue(full, 4, 2);
-  const double year = MidValue(full, 6, 4);
+  double month, day, year;
+  if (d >= 1000000 && d <= 99999999 && d == std::floor(d)) {
+    // A whole MMDDYYYY date (every stored date): its digit pairs as numbers,
+    // the same parts the text of "1" + MMDDYYYY gives.
+    const auto v = static_cast<int32_t>(d);
+    month = v / 1000000;
+    day = v / 10000 % 100;
+    year = v % 10000;
+  } else {
+    const std::string digits = NumTextTrim(d);
+    if (digits.size() < 7 || digits.size() > 8) return 0;
+    // "1" followed by MMDDYYYY, the month with its leading zero.
+    const std::string full = NumTextTrim(d + 100000000);
+    month = MidValue(full, 2, 2);
+    day = MidValue(full, 4, 2);
+    year = MidValue(full, 6, 4);
+  }
   // The constant 2.85 is a single-precision value (2.8499999046325684).
   const double t = year + (month - static_cast<double>(2.85f)) / 12;
   ScratchValue[SV::JulianT] = t;
