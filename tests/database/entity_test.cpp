@@ -1,5 +1,6 @@
 // The entity file and the asset's array form.
 #include "tests/database/dbfixture.h"
+#include "util/numtext.h"
 #include "util/util.h"
 
 namespace {
@@ -68,6 +69,45 @@ TEST_F(EntityTest, AnEntityHeldByAnotherWorkstationIsReportedInUse) {
   EXPECT_NE(shown.find("IN USE BY ANOTHER WORKSTATION."), std::string::npos) << shown;
   child.Finish();
   EXPECT_EQ(OpenEntity(), 0);
+}
+
+// An entity file that is not one of ours, or a directory that no drive
+// maps: the open is refused with a status that the warning shows, the
+// failure is remembered for the exception screen and the file is left as
+// it was.
+TEST_F(EntityTest, AnEntityFileThatIsNotOursIsReportedAndLeftAlone) {
+  std::filesystem::create_directories(Host("FAS/DATA"));
+  const std::string host = Host("FAS/DATA/FAXYZ.BTV");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* drive;  // drive of the entity directory
+    int status;
+  } cases[] = {
+      {"text", "not a database\r\n", "C", BSTAT_NOT_RM_FILE},
+      {"empty", "", "C", BSTAT_NOT_RM_FILE},
+      {"SQLite header, garbage after it", std::string("SQLite format 3\0", 16) + std::string(2032, '\x5a'), "C",
+       BSTAT_NOT_RM_FILE},
+      {"unmapped drive", "", "Q", BSTAT_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    ResetBtrieveState();
+    ScreenTestReset();
+    SCREENSTATE.LogPath = Host("screen.log");
+    ScreenTestSnapshots(true);
+    std::filesystem::remove(Host("screen.log"));
+    SetEntityItems("FAS", "\\DATA", "XYZ");
+    SetSys(55, c.drive);
+    WriteHostFile(host, c.bytes);
+    EXPECT_EQ(OpenEntity(), c.status) << c.what;
+    EXPECT_EQ(FAFile.Slot, 0) << c.what;
+    EXPECT_EQ(LastBtrieveError.Status, c.status) << c.what;
+    EXPECT_EQ(RMOpenFileCount(), 0) << c.what;
+    EXPECT_NE(Shown().find("ERROR " + NumText(c.status) + " OPENING ENTITY " + EntityFileName()),
+              std::string::npos)
+        << c.what << Shown();
+    EXPECT_EQ(ReadHostFile(host), c.bytes) << c.what;
+  }
 }
 
 TEST_F(EntityTest, ALongEntityPathOpensTheFileItNames) {
