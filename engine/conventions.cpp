@@ -134,10 +134,13 @@ void MacrsMidQuarter() {
     OthHalfFlag = 1;
   } else {
     // The day of the tax year on which the asset was placed in service,
-    // counted as in a common year (see CommonYearDay): no leap day.
+    // counted as in a common year (see CommonYearDay): no leap day, and a
+    // 29 February itself counts as the 28th (else, as the last day of a
+    // March-to-February year, it would be day 366 and in no quarter).
     const double c = CMMnthCnt(TaxYearBeginParts.Month, InServiceParts.Month);
+    const double day = Is(InServiceParts.Month, 2) ? MinDbl(InServiceParts.Day, 28) : InServiceParts.Day;
     const double d = CMDayNYr(TaxYearBeginParts.Month, TaxYearBeginParts.Day,
-                              InServiceParts.Month, InServiceParts.Day, c, 0);
+                              InServiceParts.Month, day, c, 0);
     FirstYearMonths() = CMMidQtr1(d, "A");
   }
   if (!Is(RetireFlag(), 0)) MidQuarterRetireMonths();

@@ -117,6 +117,18 @@ TEST_F(ConventionsTest, MacrsMidQuarterTakesTheHalfMonthOffAgain) {
     CMMCRServ();
     EXPECT_EQ(Fym(), months);
   }
+  // A March-to-February year: its last day, 29 February, is in the fourth
+  // quarter.
+  for (auto [pis, months] : {std::pair{2291992.0, 1.5}, {2281992, 1.5}}) {
+    SCOPED_TRACE(pis);
+    Year(1991, pis);
+    SetParts(TaxYearBeginParts, 3011991);
+    SetParts(TaxYearEndParts, 2291992);
+    CalcFlag[CF::FirstYearFlag] = 1;
+    AssetValue[AV::FirstYearMonths] = 0;
+    CMMCRServ();
+    EXPECT_EQ(Fym(), months);
+  }
 }
 
 TEST_F(ConventionsTest, MacrsMidMonthRealProperty) {
