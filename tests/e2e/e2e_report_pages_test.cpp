@@ -282,3 +282,45 @@ TEST(ReportPages, LateInServiceUnderFullMonthConventionDoesNotEndTheProjection) 
   EXPECT_EQ(fd[5], "1200.00");
   EXPECT_EQ(fd[6], "0.00");
 }
+
+TEST_F(RegularReport, BookThreeWithoutBookTwo) {
+  // Only pages 2 and 3 receive totals; page 1 has no accounting book.
+  inst->request.Book2 = "  ";
+  const RunResult r = inst->Run();
+  inst->request.Book2 = "BK";
+  ExpectReport(r.report, "report_no_book2");
+}
+
+TEST(ReportPages, ZeroFirstYearOutsideTheLeadingCasesEndsTheProjection) {
+  // In service on 1 January 1995 under the full-month convention, so the
+  // current year is no leading year; its stored depreciation is 0, and the
+  // projection stops there although the engine would give 1996 an amount.
+  Installation inst("zero1");
+  EntitySpec e;
+  e.Assets.push_back({"Z1",
+                      "NOTHING TAKEN",
+                      {Book("FD", "SLM", "1", 1011995, 60, 6000, 0, 0, 12, 1, 60),
+                       Book("BK", "SLM", "1", 1011995, 60, 6000, 0, 1200, 12, 1, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  const std::size_t at = FirstBlock(lines);
+  ASSERT_LT(at + 2, lines.size());
+  const std::vector<std::string> bk = {"1200.00", "1200.00", "1200.00", "1200.00", "1200.00", "0.00", "0.00", "0.00"};
+  EXPECT_EQ(Fields(lines[at + 1]), bk);
+  EXPECT_EQ(Fields(lines[at + 2]), std::vector<std::string>(8, "0.00"));
+}
+
+TEST(ReportPages, FiscalYearEndingInJune) {
+  Installation inst("june");
+  EntitySpec e;
+  e.LastClosed = 6301994;
+  e.Current = 6301995;
+  e.Assets.push_back({"J1",
+                      "JUNE YEAR MACHINE",
+                      {Book("FD", "SLM", "1", 7011994, 60, 6000, 0, 1200, 12, 1, 60),
+                       Book("BK", "SYD", "1", 7011994, 60, 6000, 0, 2000, 12, 1, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  ExpectReport(inst.Run().report, "report_june_year");
+}
