@@ -97,6 +97,7 @@ TEST(Outbatch, BadOptionsAreRefusedBeforeAnythingIsWritten) {
       {{"--copies", "10"}, "--copies"},
       {{"--colour", "red"}, "unknown option"},
       {{"--device"}, "needs a value"},
+      {{"disk"}, "unexpected argument \"disk\""},
   };
   const std::string control = fwdtest::ReadFile(inst.Dir / "01fdsc");
   for (const Case& c : cases) {

@@ -64,6 +64,7 @@ bool ParseToolArgs(const std::vector<std::string>& args, const std::vector<std::
 }
 
 std::string HostAbsolute(const std::string& path) {
+  TRACEPROC("FASTOOL/HostAbsolute$");
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) return path;

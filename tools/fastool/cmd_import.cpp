@@ -159,6 +159,7 @@ int FindInKind(int kind, const std::string& name) {
 }
 
 bool BindColumn(const std::string& header, Column& col, std::string& message) {
+  TRACEPROC("FAIMPORT/BindColumn%");
   col.Name = Trim(header);
   const std::string n = Lower(col.Name);
   if (n == "assetnumber") return col.Asset = true;
@@ -213,6 +214,7 @@ int AllowedPlaces(int fieldPlaces) {
 
 template <class R>
 bool SetField(R& rec, int index, const std::string& value, std::string& problem) {
+  TRACEPROC("FAIMPORT/SetField%");
   const FAField<R>& f = FALayoutOf<R>().Fields[index];
   switch (f.Enc) {
     case FAEnc::TXT: {
@@ -305,6 +307,7 @@ struct ImportRow {
 };
 
 bool SetColumn(ImportRow& row, const Column& col, const std::string& value, std::string& problem) {
+  TRACEPROC("FAIMPORT/SetColumn%");
   row.Given[col.Kind] = true;
   switch (col.Kind) {
     case K_MASTER: return SetField(row.Master, col.Field, value, problem);
@@ -434,6 +437,7 @@ void SyncLoadFields() {
 
 // Section 179 limits of one asset and book, as the projection sets them.
 void SetImportSec179Limits() {
+  TRACEPROC("FAIMPORT/SetImportSec179Limits");
   EntityValue[EV::Sec179LimitPre1987] = 5000;
   EntityValue[EV::Sec179Limit] = 37500;
   EntityValue[EV::Sec179RegularLimit] = 17500;
@@ -451,6 +455,7 @@ int64_t Ordered(int32_t d) { return static_cast<int64_t>(d % 10000) * 10000 + d 
 // The number of fiscal years before the current one that the asset has been
 // in service (0 when it came into service in the current year or later).
 int EarlierYears(int32_t inService, int32_t currentEnd) {
+  TRACEPROC("FAIMPORT/EarlierYears%");
   if (inService <= 0) return 0;
   const int cy = currentEnd % 10000;
   const int cmd = currentEnd / 10000;  // MMDD of the year end

@@ -59,6 +59,7 @@ void Help() {
 
 // The source tree's data folder, searched upward from the program directory.
 std::string FindDataDir() {
+  TRACEPROC("FASTOOL/FindDataDir$");
   fs::path dir = RunningProgramDirectory();
   for (int up = 0; up < 5 && !dir.empty(); ++up) {
     if (fs::exists(dir / "data" / "calctables" / "tables.csv")) return (dir / "data").string();
@@ -69,6 +70,7 @@ std::string FindDataDir() {
 }
 
 std::string ControlBlock() {
+  TRACEPROC("FASTOOL/ControlBlock$");
   std::string block(3000, ' ');
   for (const Item& it : kItems) {
     std::string v = it.Value;

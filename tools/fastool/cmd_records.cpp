@@ -53,6 +53,7 @@ std::string DateText(int32_t v) {
 
 template <class R>
 void ShowRecord(const std::string& data, long recno, const Output& out) {
+  TRACEPROC("FASTOOL/ShowRecord");
   R rec;
   FAUnpackRecord(data.data(), rec);
   const FALayout<R>& layout = FALayoutOf<R>();
@@ -88,6 +89,7 @@ void ShowRecord(const std::string& data, long recno, const Output& out) {
 
 // The kind of an entity record from its class and sub-type; "" for none.
 std::string KindOf(const std::string& data) {
+  TRACEPROC("FASTOOL/KindOf$");
   if (data.size() != static_cast<size_t>(FARecordLength)) return "";
   const std::string cls = data.substr(4, 1), sub = data.substr(5, 2);
   if (cls == "H" && sub == "01") return "header";
@@ -114,6 +116,7 @@ void ShowKind(const std::string& kind, const std::string& data, long recno, cons
 }
 
 void ShowRaw(const std::string& data, long recno, const Output& out) {
+  TRACEPROC("FASTOOL/ShowRaw");
   std::string text;
   for (char c : data) text += (c >= 0x20 && c < 0x7F) ? c : '.';
   if (out.Csv) std::printf("%ld,,,,bytes,%s\n", recno, CsvField(text).c_str());

@@ -71,6 +71,7 @@ bool ParseOptions(const std::vector<std::string>& args, Request& r) {
   TRACEPROC("OUTBATCH/ParseOptions%");
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
+    if (name.rfind("--", 0) != 0) return Fail("unexpected argument \"" + name + "\" (options begin with --; see --help)");
     if (i + 1 >= args.size()) return Fail("option " + name + " needs a value (see --help)");
     const std::string v = args[++i];
     if (name == "--report") {
@@ -117,6 +118,7 @@ bool ParseOptions(const std::vector<std::string>& args, Request& r) {
 
 // The host path of a DOS path, "" when it cannot be mapped.
 std::string HostOf(const std::string& dosPath) {
+  TRACEPROC("OUTBATCH/HostOf$");
   std::string host;
   return DosMapPath(dosPath, host) == 0 ? host : std::string();
 }

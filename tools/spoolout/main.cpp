@@ -56,6 +56,7 @@ bool ReadReport(const std::string& dosPath, std::string& text, std::string& reas
 
 // A program found on the PATH, "" when none.
 std::string OnPath(const std::string& name) {
+  TRACEPROC("SPOOLOUT/OnPath$");
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
   const std::string path = DosEnviron("PATH");
   size_t start = 0;
@@ -113,6 +114,7 @@ int RunWithInput(const std::string& program, const std::vector<std::string>& arg
 }
 
 int ToStdout(const std::string& text) {
+  TRACEPROC("SPOOLOUT/ToStdout%");
   const size_t n = std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 && n == text.size() ? 0 : 1;
 }
