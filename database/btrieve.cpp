@@ -322,9 +322,9 @@ int OpenCloseDOSFile(int action, int16_t& fileNumber, std::string& fileName, int
       result = CloseDosFile(action, fileNumber, fileName);
       break;
     case 3:
-      // Every file of the table; files opened outside it are their owners' to close.
+      // Every DOS file, whether the table knows it or not; then the table is empty.
+      DosCloseAll();
       for (int i = 1; i <= DOS_TABLE_FILES; ++i) {
-        if (DOSFILEINFO[i].HNDL != 0) DosClose(DOSFILEINFO[i].HNDL);
         DOSFILENAME[i].clear();
         DOSFILEINFO[i] = DOSFILEINFOTYPE{};
       }

@@ -235,8 +235,12 @@ TEST_F(BtrieveTest, DosFileTable) {
   int16_t out = DOS_OUTPUT, outLen = 0;
   ASSERT_EQ(OpenCloseDOSFile(0, no, name, out, outLen, 0), 0);
   EXPECT_EQ(outLen, -1);
+  // Close-all closes every DOS file, also one opened outside the table.
+  const int outside = DosFreeFile();
+  ASSERT_EQ(DosOpen(outside, "C:\\OUTSIDE.TXT", DOS_OUTPUT, DOS_ACCESS_DEFAULT, -1), 0);
   ASSERT_EQ(OpenCloseDOSFile(3, no, name, out, outLen, 0), 0);
   EXPECT_FALSE(DosIsOpen(no));
+  EXPECT_FALSE(DosIsOpen(outside));
   for (int i = 1; i <= DOS_TABLE_FILES; ++i) EXPECT_TRUE(DOSFILENAME[i].empty() && DOSFILEINFO[i].HNDL == 0);
 }
 
