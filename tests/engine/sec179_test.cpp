@@ -220,6 +220,44 @@ INSTANTIATE_TEST_SUITE_P(
         ElectionCase{"HalfUse", "C0", "", "", Date(2, 1, 1994), 1994, 8000, 0, 50, 0, 0, 0, 0}),
     exectest::CaseName<ElectionCase>);
 
+// Without an elected amount only property that may take the expense goes on
+// to the limits (where the loaded expense is recomputed, here to 0); the rest
+// leaves the loaded expense as it stands.
+struct NoElectionCase {
+  const char* name;
+  const char* method;
+  const char* convention;
+  const char* type;
+  double expense;
+  const char* typeOut;
+};
+class NoElectionTest : public Sec179Test, public ::testing::WithParamInterface<NoElectionCase> {};
+
+TEST_P(NoElectionTest, OnlyEligiblePropertyGoesOn) {
+  const NoElectionCase& c = GetParam();
+  SetAsset(c.method, c.convention, Date(2, 1, 1994), 1994, 20000, 60);
+  AssetText[AT::PropertyType] = c.type;
+  AssetValue[AV::Sec179Expense] = 500;
+  CalcDepr1();
+  ASSERT_EQ(CalcFlag[CF::Sec179Flag], 1);
+  Limit179();
+  EXPECT_EQ(AssetValue[AV::Sec179Expense], c.expense);
+  EXPECT_EQ(AssetText[AT::PropertyType], c.typeOut);
+  EXPECT_EQ(EntityValue[EV::Sec179UsedPost1986], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoElectionTest,
+    ::testing::Values(NoElectionCase{"Personal", "MCR", "B", "1245", 0, "1245"},
+                      NoElectionCase{"NoTypeCountsAs1245", "MCR", "B", "", 0, "1245"},
+                      NoElectionCase{"Automobile", "MCR", "B", "AUTO", 0, "AUTO"},
+                      NoElectionCase{"RealPropertyType", "MCR", "B", "1250", 500, "1250"},
+                      NoElectionCase{"MacrsRealClass", "MCR", "H", "1245", 500, "1245"},
+                      NoElectionCase{"AcrsRealClass", "ACR", "E", "1245", 500, "1245"},
+                      NoElectionCase{"Amt", "AMT", "1", "1245", 500, "1245"},
+                      NoElectionCase{"UnitsOfProduction", "UP1", "1", "1245", 500, "1245"}),
+    exectest::CaseName<NoElectionCase>);
+
 TEST_F(Sec179Test, NothingLeftUnderTheLimit) {
   EntityValue[EV::Sec179UsedPost1986] = 37500;
   SetAsset("MCR", "B", Date(2, 1, 1994), 1994, 20000, 60);

@@ -168,6 +168,34 @@ INSTANTIATE_TEST_SUITE_P(
         RetireCase{"AcrsPersonal", "ACR", "B", Date(3, 1, 1984), Date(9, 20, 1995), 10000, "", 0, 1, 1, 1, true}),
     exectest::CaseName<RetireCase>);
 
+// Retirement within the year of an asset placed in service in the same year:
+// whether the convention leaves the retired asset any months this year.
+TEST_F(StageTest, RetirementCheckByConvention) {
+  struct Case {
+    const char* method;
+    const char* convention;
+    const char* midQuarter;
+    double inService, retireDate;
+    double retiredEarlier;
+  } cases[] = {
+      {"MCR", "B", "Y", Date(3, 1, 1995), Date(9, 15, 1995), 0},  // mid-quarter counts the quarters held
+      {"MCR", "H", "N", Date(3, 1, 1995), Date(9, 15, 1995), 0},  // mid-month real property
+      {"MCR", "H", "N", Date(3, 1, 1995), Date(3, 25, 1995), 1},  // ... retired in its first month
+      {"SLM", "3", "N", Date(3, 1, 1995), Date(9, 15, 1995), 1},  // modified half year
+      {"SLM", "2", "N", Date(3, 1, 1995), Date(9, 15, 1995), 0},
+      {"MCR", "B", "N", Date(3, 1, 1993), Date(9, 15, 1995), 0},  // placed in service earlier
+  };
+  for (const Case& c : cases) {
+    SetAsset(c.method, c.convention, c.inService, 1995, 10000, 60);
+    AssetText[AT::MidQuarterFlag] = c.midQuarter;
+    AssetValue[AV::RetireDate] = c.retireDate;
+    AssetValue[AV::RetiredCost] = 10000;
+    CalcDepr1();
+    EXPECT_EQ(CalcFlag[CF::RetireFlag], 1) << c.method << c.convention;
+    EXPECT_EQ(CalcFlag[CF::RetiredEarlier], c.retiredEarlier) << c.method << c.convention << c.midQuarter;
+  }
+}
+
 TEST_F(StageTest, InServiceTaxYearOfAnEarlierAsset) {
   struct Case {
     double inService;
