@@ -137,6 +137,14 @@ TEST_F(FormulasTest, DecliningBalanceRecomputedOnTheBusinessUseBasis) {
   EXPECT_EQ(CMDecbal(10000, 1, 0, 60, -3, 0), 0);
   // Section 179 comes off the basis.
   EXPECT_NEAR(CMDecbal(11000, 1, 1000, 60, 2, 0), 2000, 1e-9);
+  // The switch to straight line in year 4 (1152 either way), then 1152 in
+  // year 5; conventions "5" and "6" spread the straight line over six more
+  // months, so the switch waits for year 5 (864).
+  EXPECT_NEAR(CMDecbal(10000, 1, 0, 60, 6, 0), 7120 + 1152 + 1152, 1e-9);
+  for (const char* convention : {"5", "6"}) {
+    AssetText[AT::ConventionCode] = convention;
+    EXPECT_NEAR(CMDecbal(10000, 1, 0, 60, 6, 0), 7120 + 1152 + 864, 1e-9) << convention;
+  }
 }
 
 TEST_F(FormulasTest, DecliningBalanceRateOfASwitchedAsset) {
