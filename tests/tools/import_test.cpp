@@ -216,3 +216,25 @@ TEST(Import, MethodTheCalculationRejectsWarnsOrStopsAsAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Import, WithoutCalculationTablesNothingIsWrittenAndNoTablesFileAppears) {
+  Scratch s("notables");
+  MakeEntity(s, "FA1.BTV");
+  const std::string before = fwdtest::ReadFile(s.Path("FA1.BTV"));
+  fwdtest::WriteFile(s.Path("assets.csv"), kHeader + "A1,FD,X,SLM,1,1245,1995-01-01,60,1000\n");
+  // No system control file here to find the installation's tables by.
+  auto r = fwdtest::RunProgram(Bin("fastool"), {{"FWD_SCREEN", "headless"}, {"FWD_DRIVES", "C=" + s.Dir.string()}},
+                               s.Dir.string(), {"import", s.Path("FA1.BTV"), s.Path("assets.csv")});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("no system control file"), std::string::npos) << r.Err;
+  r = Fastool({"import", s.Path("FA1.BTV"), s.Path("assets.csv"), "--tables", s.Path("CALCTB95")}, s.Dir);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("does not exist"), std::string::npos) << r.Err;
+  EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before);
+  for (const auto& e : fs::directory_iterator(s.Dir))
+    EXPECT_EQ(e.path().filename().string().rfind("CALCTB", 0), std::string::npos) << e.path();
+}
+
+}  // namespace

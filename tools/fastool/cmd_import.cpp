@@ -27,9 +27,11 @@
 #include <sstream>
 
 #include "database/btrieve.h"
+#include "database/calctables.h"
 #include "database/entity.h"
 #include "database/entitybuild.h"
 #include "database/records.h"
+#include "driver/sysctl.h"
 #include "driver/trace.h"
 #include "engine/bookvalues.h"
 #include "engine/context.h"
@@ -39,6 +41,7 @@
 #include "engine/verify.h"
 #include "projection/closeyear.h"
 #include "projection/project.h"
+#include "platform/dos/dos.h"
 #include "projection/setup.h"
 #include "tools/fastool/fastool.h"
 #include "util/numtext.h"
@@ -793,14 +796,28 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   }
   for (ImportRow& row : rows) row.Master = rows[firstRowOfAsset[row.Asset]].Master;
 
-  // The calculation tables and the book-level values.
+  // The calculation tables and the book-level values. The file is looked
+  // for first: opening a missing tables file would create an empty one.
   const std::string setting = DecimalPlacesSetting;
-  int status = DEPRDIMS();
-  if (!options.TablesPath.empty()) status = BuildTblFrom(options.TablesPath);
+  std::string tables = options.TablesPath;
+  if (tables.empty()) {
+    GETSYSARRAY();
+    if (SCFILEREAD == 0) {
+      message = "no system control file in the current directory to find the calculation tables by; "
+                "run the import in the installation directory or give --tables";
+      return 1;
+    }
+    tables = CalcTablesFileName();
+  }
+  if (!DosFileExists(tables)) {
+    message = "the calculation tables file " + tables + " does not exist; nothing was written";
+    return 1;
+  }
+  ResetEngineContext();
+  int status = BuildTblFrom(tables);
   if (status != 0) {
-    message = "cannot read the calculation tables file " +
-              (options.TablesPath.empty() ? std::string("of the installation") : options.TablesPath) + " (status " +
-              std::to_string(status) + "); nothing was written";
+    message = "cannot read the calculation tables file " + tables + " (status " + std::to_string(status) +
+              "); nothing was written";
     return 1;
   }
   FAHeader = entity.Header;
