@@ -274,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"InServiceMonth13", [] { AssetValue[AV::InServiceDate] = Date(13, 1, 1995); }, -1},
         BadCase{"InServiceYear0", [] { AssetValue[AV::InServiceDate] = Date(3, 1, 0); }, -1},
         BadCase{"TaxYearMonth0", [] { AssetValue[AV::TaxYearBeginDate] = Date(0, 1, 1995); }, -1},
+        BadCase{"PeriodEndMonth13", [] { AssetValue[AV::PeriodEndDate] = Date(13, 31, 1995); }, -1},
         BadCase{"NotYetInService", [] { AssetValue[AV::InServiceDate] = Date(3, 1, 1996); }, -1},
         BadCase{"Land", [] { AssetText[AT::PropertyType] = "LAND"; }, -1},
         BadCase{"CostZero", [] { AssetValue[AV::Cost] = 0; }, 0},
