@@ -324,3 +324,26 @@ TEST(ReportPages, FiscalYearEndingInJune) {
   inst.request.Book3 = "  ";
   ExpectReport(inst.Run().report, "report_june_year");
 }
+
+TEST(ReportPages, Sec179LimitHoldsForEachAssetOnItsOwn) {
+  // Two MACRS 5-year machines of 20,000 placed in service on 1 March 1996,
+  // each electing 17,500 under section 179. The limit of 17,500 applies to
+  // each asset and book on its own: both expense 17,500 in 1996 and take
+  // 20 % of the 2,500 left (500), then 32 %, 19.2 %, 11.52 %, 11.52 % and
+  // 5.76 % of 2,500.
+  Installation inst("sec179each");
+  EntitySpec e;
+  for (const char* number : {"M1", "M2"}) {
+    BookSpec fd = Book("FD", "MCR", "B", 3011996, 60, 20000, 0, 0, 0, 0, 0);
+    fd.Sec179 = 17500;
+    BookSpec bk = Book("BK", "SLM", "2", 3011996, 60, 20000, 0, 0, 0, 0, 0);
+    e.Assets.push_back({number, "EXPENSED MACHINE", {fd, bk}});
+  }
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  const std::size_t at = FirstBlock(lines);
+  ASSERT_LT(at + 2, lines.size());
+  const std::vector<std::string> fd = {"0.00", "36000.00", "1600.00", "960.00", "576.00", "576.00", "288.00", "0.00"};
+  EXPECT_EQ(Fields(lines[at + 2]), fd);
+}
