@@ -1,6 +1,7 @@
 // The entity file (name, open, header) and the asset's array form.
 #include "database/entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,18 +118,23 @@ T IntegerOf(double v) {
 // amount keeps its cents).
 std::string StoredAmountText(double value, int places, int width, int fieldPlaces) {
   double v = BRound(value, places);
-  std::string text = NumText(v);
-  if (width == 8) text = QPTRIM(text);
+  // The number's text (a leading blank or "-", no other blank) built in
+  // place: this runs for every amount of every record each projected year.
+  char buf[NumTextCharsMax];
+  std::string_view text(buf, NumTextChars(v, buf));
+  if (width == 8 && !text.empty() && text[0] == ' ') text.remove_prefix(1);  // trimmed
   const size_t w = static_cast<size_t>(width);
   if (text.size() > w) {
     if (text[0] == ' ' && text.size() - 1 <= w) {
       size_t point = text.find('.');
-      size_t fraction = point == std::string::npos ? 0 : text.size() - point - 1;
-      if (fraction <= static_cast<size_t>(fieldPlaces)) return text.substr(1);
+      size_t fraction = point == std::string_view::npos ? 0 : text.size() - point - 1;
+      if (fraction <= static_cast<size_t>(fieldPlaces)) return std::string(text.substr(1));
     }
-    return text.substr(0, w);
+    return std::string(text.substr(0, w));
   }
-  return std::string(w - text.size(), ' ') + text;
+  std::string out(w, ' ');
+  out.replace(w - text.size(), text.size(), text);
+  return out;
 }
 
 int StorePlaces() {
@@ -188,9 +194,15 @@ void ToRecords(const A& arr, R& rec, const ArrPlace<A>* places) {
         break;
     }
     switch (f.Enc) {
-      case FAEnc::TXT:
-        rec.*f.Text = Fixed(arr.*p.Text, static_cast<size_t>(f.Len));
+      case FAEnc::TXT: {
+        // Cut or padded to the field, in the field's own storage.
+        std::string& field = rec.*f.Text;
+        const std::string& text = arr.*p.Text;
+        const auto len = static_cast<size_t>(f.Len);
+        field.assign(text, 0, std::min(len, text.size()));
+        field.resize(len, ' ');
         break;
+      }
       case FAEnc::PKD:
         value = arr.*p.Num;
         rec.*f.Text = StoredAmountText(value, f.Arr == FAArr::MON0 ? 0 : amountPlaces, f.Width, f.Places);

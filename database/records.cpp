@@ -115,11 +115,6 @@ std::string Fixed(const std::string& text, size_t len) {
   return out;
 }
 
-std::string RightJustify(const std::string& text, size_t width) {
-  if (text.size() >= width) return text;
-  return std::string(width - text.size(), ' ') + text;
-}
-
 }  // namespace
 
 template <class R>
@@ -136,13 +131,22 @@ void FAUnpackRecord(const char* data, R& rec) {
     const char* p = data + (f.Pos - 1);
     switch (f.Enc) {
       case FAEnc::TXT:
-        rec.*f.Text = std::string(p, static_cast<size_t>(f.Len));
+        (rec.*f.Text).assign(p, static_cast<size_t>(f.Len));
         break;
-      case FAEnc::PKD:
-        rec.*f.Text = RightJustify(
-            UnpackDecimal(std::string_view(p, static_cast<size_t>(f.Len)), f.Len, f.Unpacked, f.Places, setting),
-            static_cast<size_t>(f.Width));
+      case FAEnc::PKD: {
+        // Right-justified to the field's width, in the field's own storage.
+        const std::string digits =
+            UnpackDecimal(std::string_view(p, static_cast<size_t>(f.Len)), f.Len, f.Unpacked, f.Places, setting);
+        std::string& field = rec.*f.Text;
+        const auto width = static_cast<size_t>(f.Width);
+        if (digits.size() >= width) {
+          field = digits;
+        } else {
+          field.assign(width - digits.size(), ' ');
+          field.append(digits);
+        }
         break;
+      }
       case FAEnc::I32: {
         uint32_t v = 0;
         for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(p[b])) << (8 * b);

@@ -4,6 +4,7 @@
 #include "util/numtext.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -56,13 +57,14 @@ char* WholeDigits(uint64_t v, char* end) {
 }
 
 // The common values of the system, whole numbers and amounts in cents, are
-// written without the general digit search. The text is the same: below 2^53
+// written into out (at least 32 characters) without the general digit
+// search; the length is returned. The text is the same: below 2^53
 // a whole number's shortest digits are its own, and below 1e13 (where a
 // double's spacing is under a cent) an amount that is exactly the double
 // nearest to m / 100 has the digits of m as its shortest text, since every
 // text with fewer digits lies at least a cent away. Returns false for any
 // other value.
-bool FormatCommon(double value, std::string& s) {
+std::size_t FormatCommon(double value, char* out) {
   const double a = std::fabs(value);
   char buf[32];
   char* const end = buf + sizeof buf;
@@ -72,7 +74,7 @@ bool FormatCommon(double value, std::string& s) {
   } else if (a < 1e13) {
     const double scaled = std::round(a * 100.0);
     const uint64_t m = static_cast<uint64_t>(scaled);
-    if (static_cast<double>(m) / 100.0 != a) return false;
+    if (static_cast<double>(m) / 100.0 != a) return 0;
     const uint64_t cents = m % 100;
     char* q = end;
     if (cents % 10 != 0) *--q = static_cast<char>('0' + cents % 10);
@@ -80,19 +82,20 @@ bool FormatCommon(double value, std::string& s) {
     *--q = '.';
     p = m >= 100 ? WholeDigits(m / 100, q) : q;
   } else {
-    return false;
+    return 0;
   }
   if (value < 0) *--p = '-';
-  s.assign(p, static_cast<std::size_t>(end - p));
-  return true;
+  const auto n = static_cast<std::size_t>(end - p);
+  std::memcpy(out, p, n);
+  return n;
 }
 
 // The text without any blank: "-" for negatives, no digit before the point
 // below 1.
 std::string Format(double value) {
   if (!std::isfinite(value) || value == 0.0) return "0";
-  std::string s;
-  if (FormatCommon(value, s)) return s;
+  char buf[32];
+  if (const std::size_t n = FormatCommon(value, buf)) return std::string(buf, n);
   return FormatGeneral(value);
 }
 
@@ -135,9 +138,25 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string NumText(double value) {
-  std::string s = Format(value);
-  if (s[0] != '-') s.insert(s.begin(), ' ');
-  return s;
+  char buf[NumTextCharsMax];
+  return std::string(buf, NumTextChars(value, buf));
+}
+
+std::size_t NumTextChars(double value, char* out) {
+  if (!std::isfinite(value) || value == 0.0) {
+    out[0] = ' ';
+    out[1] = '0';
+    return 2;
+  }
+  const bool blank = !(value < 0);
+  if (blank) out[0] = ' ';
+  std::size_t n = FormatCommon(value, out + (blank ? 1 : 0));
+  if (n == 0) {
+    const std::string s = FormatGeneral(value);
+    n = std::min(s.size(), NumTextCharsMax - 1);
+    std::memcpy(out + (blank ? 1 : 0), s.data(), n);
+  }
+  return n + (blank ? 1 : 0);
 }
 
 std::string NumTextTrim(double value) { return Format(value); }
@@ -155,6 +174,11 @@ constexpr double ExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 
 bool ValueCommon(std::string_view text, double& value) {
   std::size_t i = 0;
   const std::size_t n = text.size();
+  // Record fields are right-justified: most of a text is its leading blanks,
+  // passed over eight at a time.
+  constexpr uint64_t Blanks = 0x2020202020202020ULL;
+  uint64_t eight;
+  while (i + 8 <= n && (std::memcpy(&eight, text.data() + i, 8), eight == Blanks)) i += 8;
   while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) {
@@ -181,7 +205,8 @@ bool ValueCommon(std::string_view text, double& value) {
     value = 0.0;
     return true;
   }
-  const double v = static_cast<double>(m) / ExactPow10[fraction];
+  const double whole = static_cast<double>(m);
+  const double v = fraction == 0 ? whole : whole / ExactPow10[fraction];
   value = negative ? -v : v;
   return true;
 }

@@ -17,12 +17,19 @@
 // other character. A text with no number (empty, blanks, NULs, letters)
 // gives 0.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // The number as text with its leading blank (STR$): non-negative numbers get
 // a leading blank, negative ones a "-": 5 -> " 5", -2.5 -> "-2.5", .5 -> " .5".
 std::string NumText(double value);
+
+// The text of NumText written into out, which holds at least
+// NumTextCharsMax characters; returns its length. For the record fields,
+// written many times a year per asset, without a string of its own.
+constexpr std::size_t NumTextCharsMax = 48;
+std::size_t NumTextChars(double value, char* out);
 
 // The same without the leading blank: 5 -> "5", -2.5 -> "-2.5", .5 -> ".5".
 std::string NumTextTrim(double value);

@@ -14,7 +14,12 @@
 namespace {
 
 void ExpectSameText(double v) {
-  EXPECT_EQ(NumTextTrim(v), FormatGeneral(v)) << std::hexfloat << v;
+  const std::string general = FormatGeneral(v);
+  EXPECT_EQ(NumTextTrim(v), general) << std::hexfloat << v;
+  const std::string withBlank = general[0] == '-' ? general : " " + general;
+  EXPECT_EQ(NumText(v), withBlank) << std::hexfloat << v;
+  char buf[NumTextCharsMax];
+  EXPECT_EQ(std::string(buf, NumTextChars(v, buf)), withBlank) << std::hexfloat << v;
 }
 
 void ExpectSameValue(const std::string& text) {
@@ -34,6 +39,10 @@ TEST(NumTextCommon, EdgeValuesWriteAsTheGeneralConversion) {
     ExpectSameText(v);
     ExpectSameText(-v);
   }
+  ExpectSameText(0.0);
+  ExpectSameText(-0.0);
+  ExpectSameText(std::nan(""));
+  ExpectSameText(-HUGE_VAL);
 }
 
 TEST(NumTextCommon, CentAmountsAndRandomDoublesWriteAsTheGeneralConversion) {
