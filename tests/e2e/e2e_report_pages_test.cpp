@@ -1,6 +1,8 @@
 // Whole runs of the projection report compared with reviewed expected files
 // (tests/e2e/expected/*.txt; the computation of every figure is written down
 // in tests/e2e/expected/README.md).
+#include <algorithm>
+
 #include "e2e_report_support.h"
 
 using namespace reportfix;
@@ -346,4 +348,27 @@ TEST(ReportPages, Sec179LimitHoldsForEachAssetOnItsOwn) {
   ASSERT_LT(at + 2, lines.size());
   const std::vector<std::string> fd = {"0.00", "36000.00", "1600.00", "960.00", "576.00", "576.00", "288.00", "0.00"};
   EXPECT_EQ(Fields(lines[at + 2]), fd);
+}
+
+TEST(ReportPages, AssetRetiredBeforeTheYearProjectsNothingButCountsAsFound) {
+  // Sold on 30 June 1994, before the current year, while its records still
+  // carry a year's depreciation of 1,200: every year is 0, and since the
+  // books count as found, page 1 prints its block of zeros instead of a
+  // "not found" message.
+  Installation inst("retiredonly");
+  EntitySpec e;
+  AssetSpec retired{"R1", "SOLD BEFORE THE YEAR", {}};
+  for (const char* b : {"FD", "BK"}) {
+    BookSpec s = Book(b, "SLM", "1", 1011990, 60, 6000, 4800, 1200, 12, 5, 12);
+    s.RetireDate = 6301994;
+    retired.Books.push_back(s);
+  }
+  e.Assets.push_back(retired);
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(9, ' ') + "NO ACCOUNTING BOOK ASSET FOUND IN RANGE."), 0);
+  const std::size_t at = FirstBlock(lines);
+  ASSERT_LT(at + 4, lines.size());
+  for (int row : {1, 2, 4}) EXPECT_EQ(Fields(lines[at + row]), std::vector<std::string>(8, "0.00")) << row;
 }
