@@ -372,3 +372,22 @@ TEST(ReportPages, AssetRetiredBeforeTheYearProjectsNothingButCountsAsFound) {
   ASSERT_LT(at + 4, lines.size());
   for (int row : {1, 2, 4}) EXPECT_EQ(Fields(lines[at + row]), std::vector<std::string>(8, "0.00")) << row;
 }
+
+TEST(ReportPages, SecondHalfPurchaseUnderModifiedHalfYearStartsNextYear) {
+  // Straight line over 5 years, placed in service on 1 September 1995 under
+  // the modified half-year convention: nothing in 1995, whose 0 does not end
+  // the projection; 6,000 / 5 = 1,200 in each of 1996 to 2000, then 0.
+  Installation inst("modhalf");
+  EntitySpec e;
+  e.Assets.push_back({"H1",
+                      "AUTUMN PURCHASE",
+                      {Book("FD", "SLM", "3", 9011995, 60, 6000, 0, 0, 0, 0, 60),
+                       Book("BK", "SLM", "3", 9011995, 60, 6000, 0, 0, 0, 0, 60)}});
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  inst.request.Book3 = "  ";
+  const auto lines = ReportLines(inst.Run().report);
+  const std::size_t at = FirstBlock(lines);
+  ASSERT_LT(at + 2, lines.size());
+  const std::vector<std::string> fd = {"0.00", "1200.00", "1200.00", "1200.00", "1200.00", "1200.00", "0.00", "0.00"};
+  EXPECT_EQ(Fields(lines[at + 2]), fd);
+}
