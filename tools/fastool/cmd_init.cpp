@@ -112,7 +112,8 @@ bool Build(const fs::path& stage, const fs::path& dir, const fs::path& data, std
       ".\n# Drive C is this directory; the common block lies in it.\n"
       "export FWD_DRIVES=" + ShellQuoted("C=" + dir.string()) + "\nexport FWD_COMMON=" +
       ShellQuoted((dir / "COMMON.JSON").string()) + "\nexport PATH=" + ShellQuoted((dir / "FAS/PROG").string()) +
-      ":\"$PATH\"\n";
+      ":\"$PATH\"\n"
+      "# Its control file 01fdsc is the one of a workstation without an identifier.\nunset WSID\n";
   if (!WriteText(stage / "fwd.env", env)) {
     message = "cannot write fwd.env";
     return false;
