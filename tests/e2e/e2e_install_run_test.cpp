@@ -116,3 +116,32 @@ TEST(InstallRun, MissingReportProgramIsABadRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstallRun, AbandonedReportIsAFailedRun) {
+  SampleInstallation inst("abandoned");
+  // Esc at the first asset, then "abandon this report".
+  const auto r = inst.Outbatch({"--device", "disk"}, {{"FWD_KEYS", "{Esc}C"}});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("did not end normally"), std::string::npos) << r.Err;
+  EXPECT_TRUE(r.Out.empty()) << r.Out;
+}
+
+TEST(InstallRun, ReportFileWithoutItsClosingLineIsNoReport) {
+  SampleInstallation inst("incomplete");
+  ASSERT_EQ(inst.Outbatch({"--device", "disk"}).ExitCode, 0);
+  // The run came back; its report loses its closing form-feed line, as a
+  // run cut short leaves it, and the same return is reported again.
+  std::string report = fwdtest::ReadFile(inst.Report());
+  fwdtest::WriteFile(inst.Report(), report.substr(0, report.size() - 3));
+  CommonBlock block = inst.Common();
+  block.ReportRequest.Other["OutbatchState"] = "SENT";
+  std::string error;
+  ASSERT_EQ(CommonWrite((inst.Dir / "COMMON.JSON").string(), block, error), 0) << error;
+  const auto r = inst.Outbatch({});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("is incomplete"), std::string::npos) << r.Err;
+}
+
+}  // namespace

@@ -123,13 +123,29 @@ std::string HostOf(const std::string& dosPath) {
   return DosMapPath(dosPath, host) == 0 ? host : std::string();
 }
 
+// True when the report file ends with the form-feed line that closes every
+// report.
+bool ReportComplete(const std::string& dosPath) {
+  TRACEPROC("OUTBATCH/ReportComplete%");
+  const int ch = DosFreeFile();
+  if (DosOpen(ch, dosPath, DOS_BINARY, DOS_ACCESS_READ) != 0) return false;
+  const int64_t length = DosLOF(ch);
+  std::string tail;
+  const int status = length >= 3 ? DosGet(ch, length - 2, tail, 3) : 1;
+  DosClose(ch);
+  return status == 0 && tail == "\f\r\n";
+}
+
 // The end of a run: how it went, from the run state and the report file.
 int ReportOutcome() {
   TRACEPROC("OUTBATCH/ReportOutcome%");
   const std::string state = SYS(106);
   const std::string name = QPTRIM(ReportFileName);
   const std::string host = name.empty() ? std::string() : HostOf(name);
-  const bool written = !host.empty() && DosFileExists(name);
+  const bool exists = !host.empty() && DosFileExists(name);
+  // A finished report ends with its form-feed line; a run cut short leaves
+  // a file without it.
+  const bool written = exists && ReportComplete(name);
   ReportRequest.Other[kStateField] = "DONE";
   std::string error;
   CommonWrite(CommonPath(), COMMONBLOCK, error);
@@ -138,7 +154,10 @@ int ReportOutcome() {
     return 0;
   }
   std::string reason = "the report run did not end normally (run state \"" + state + "\")";
-  if (!written) reason += name.empty() ? "; no report file was made" : "; the report file " + name + " is missing";
+  if (!written)
+    reason += name.empty() ? "; no report file was made"
+              : exists     ? "; the report file " + name + " is incomplete"
+                           : "; the report file " + name + " is missing";
   std::fprintf(stderr, "outbatch: %s\n", reason.c_str());
   return 1;
 }
