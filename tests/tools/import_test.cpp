@@ -151,6 +151,9 @@ TEST(Import, BadInputIsRefusedWithItsLineAndColumnAndWritesNothing) {
       {"non-numeric amount", kHeader + ok + "A2,FD,X,MCR,B,1245,1995-02-01,60,\"1,000\"\n",
        "line 3, column Cost: \"1,000\" is not a plain decimal number"},
       {"too many decimals", kHeader + "A2,FD,X,MCR,B,1245,1995-02-01,60,10.005\n", "line 2, column Cost"},
+      {"use over 100 %", "AssetNumber,BookCode,MethodCode,ConventionCode,InServiceDate,LifeMonths,Cost,BusinessUsePct\n"
+                         "A2,FD,SLM,1,1995-01-01,60,10,150\n",
+       "line 2, column BusinessUsePct: \"150\" is not a percentage from 0 to 100"},
       {"months not whole", kHeader + "A2,FD,X,MCR,B,1245,1995-02-01,60.5,10\n", "line 2, column LifeMonths"},
       {"duplicate asset and book", kHeader + ok + ok, "line 3: asset A1 book FD is given twice (also line 2)"},
       {"unknown book", kHeader + "A2,ST,X,MCR,B,1245,1995-02-01,60,10\n", "the entity has no book ST"},

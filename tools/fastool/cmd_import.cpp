@@ -243,6 +243,12 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
                   (allowed == 0 && f.Places > 0 ? ", the entity is kept in whole units)" : ")");
         return false;
       }
+      // Use percentages are shares of the asset's use: 0 to 100.
+      const std::string name = f.Name;
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, "UsePct") == 0 && (v < 0 || v > 100)) {
+        problem = "\"" + value + "\" is not a percentage from 0 to 100";
+        return false;
+      }
       const std::string text = AmountText(v, std::min(decimals, allowed) > 0 ? allowed : 0, f.Width);
       // Digits beyond the packed field would be lost.
       int digits = 0;
