@@ -15,10 +15,14 @@
 #include "projection/pages.h"
 #include "projection/project.h"
 
+#include <unistd.h>
+
+// Each test case runs as a process of its own, in parallel with the others:
+// the scratch report file carries the process id.
 namespace {
 std::string TempPath() {
   const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/fwd_pages_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".DAT";
+  return std::string(dir && *dir ? dir : "/tmp") + "/fwd_pages_test_" + std::to_string(getpid()) + ".DAT";
 }
 
 // Runs PrintControl into a scratch report file and returns its lines
