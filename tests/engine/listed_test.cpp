@@ -313,6 +313,41 @@ TEST_F(ListedTest, Section179PropertyWhoseUseFallsTo40Percent) {
   EXPECT_EQ(AssetValue[AV::Sec179Expense], 0);
 }
 
+TEST_F(ListedTest, Section179ExpenseKeptAsideIsTheExpenseOfTheYear) {
+  // The decline step keeps what the year's execution left as the expense.
+  // A use of one half or less allows no expense in the year (the regular
+  // path sets it to 0 before the decline step runs), so nothing is kept; a
+  // requested recapture at full use keeps the expense of the election.
+  struct Case {
+    const char* name;
+    double businessUse;
+    const char* request;
+    double saved;
+  } cases[] = {
+      {"use fallen to 40 %", 40, "", 0},
+      {"recapture requested at full use", 100, "R", 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRunAsset("MCR", "B", Date(3, 15, 1994), 1995, 30000, 60);
+    AssetValue[AV::BusinessUsePct] = c.businessUse;
+    AssetValue[AV::QualifiedUsePct] = 80;
+    AssetText[AT::EnterpriseZoneFlag] = c.request;
+    AssetValue[AV::YearInLife] = 2;
+    AssetValue[AV::FirstYearMonths] = 6;
+    AssetValue[AV::RemainingLifeMonths] = 54;
+    AssetValue[AV::Sec179Elected] = 10000;
+    AssetValue[AV::Sec179Expense] = 10000;
+    AssetValue[AV::PriorAccumDepr] = 14000;
+    AssetValue[AV::AltPriorAccum] = 2000;
+    RunStages();
+    ASSERT_EQ(CalcFlag[CF::ExecPath], 3);
+    EXPECT_EQ(AssetValue[AV::Sec179Saved], c.saved);
+    EXPECT_EQ(AssetValue[AV::Sec179Expense], 0);
+    EXPECT_EQ(AssetValue[AV::ExcessRecapture], 8000);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Allowable depreciation of the earlier years.
 
