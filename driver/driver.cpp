@@ -101,6 +101,13 @@ int StartUp() {
   return status;
 }
 
+void ShowAssetProgress() {
+  TRACEPROC("FWDSCHED: ShowAssetProgress");
+  PRINTFIELDS(24, 2, 75, 12, PF_WRITE, "",
+              "Assets Processed: " + NumTextTrim(DRIVER.AssetsProcessed) + "   Asset: " +
+                  QPTRIM(FAMasterAsset.AssetNumber));
+}
+
 void AssetLoop() {
   TRACEPROC("FWDSCHED: AssetLoop");
   DRIVER.AssetsProcessed = 0;
@@ -115,9 +122,7 @@ void AssetLoop() {
     Projection.Book2Missing = 0;
     Projection.Book3Missing = 0;
     ++DRIVER.AssetsProcessed;
-    PRINTFIELDS(24, 2, 75, 12, PF_WRITE, "",
-                "Assets Processed: " + NumTextTrim(DRIVER.AssetsProcessed) + "   Asset: " +
-                    QPTRIM(FAMasterAsset.AssetNumber));
+    ShowAssetProgress();
     DRIVER.AnyAssetProcessed = 1;
     GetAssetInfo();
     if (ScreenKeyWaiting()) {

@@ -7,7 +7,10 @@
 
 // Run state of the driver: one instance, DRIVER.
 struct DriverState {
-  int16_t AssetsProcessed = 0;    // master assets taken into the projection
+  // Master assets taken into the projection. 32 bits: entities of 100,000
+  // assets and more are common, and the count on screen must not turn
+  // negative past 32,767.
+  int32_t AssetsProcessed = 0;
   int16_t AnyAssetProcessed = 0;  // 1 once an asset entered the projection
   int16_t StartStatus = 0;        // result of StartUp; 0 = ready
   std::string MasterNumber;       // asset number of the current master record
@@ -31,6 +34,10 @@ void CloseDown();
 
 // Empties the DOS file table (all 20 entries).
 void ResetDosFileTable();
+
+// Shows the running count and the current master's asset number on screen
+// row 24: "Assets Processed: " + count + "   Asset: " + number.
+void ShowAssetProgress();
 
 // Reads the master assets of the requested range in key order and has each
 // one projected (the current master is the shared FAMasterAsset).
