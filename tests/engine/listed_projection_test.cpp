@@ -143,4 +143,17 @@ TEST_F(ListedProjectionTest, RequestedRecaptureMovesTheCarToItsAlternativeMethod
   EXPECT_NEAR(FALaserArr.Amount190, 1460, 0.005);
 }
 
+// A car stored at 40 % business use with a qualified use of 80 %: the
+// year-end close brings the qualified use down to the business use before
+// every computed year, so without a request the decline step never finds
+// the use fallen in a projected year; the car is not moved to its
+// alternative method.
+TEST_F(ListedProjectionTest, UseBelowOneHalfInTheStoredYearRecapturesNothingLater) {
+  BuildEntity("40.0");
+  Project(3);
+  EXPECT_NE(FAMethArr.MethodCode, "ADS");
+  EXPECT_NEAR(FAMethArr.QualifiedUsePct, 40, 1e-9);
+  EXPECT_EQ(FALaserArr.ExcessRecapture, 0);
+}
+
 }  // namespace
