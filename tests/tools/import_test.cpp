@@ -133,6 +133,27 @@ TEST(Import, WindowsLineEndsByteOrderMarkLatin1QuotesAndSlashDates) {
   EXPECT_EQ(Num(rec, "FAMethAsset", "FD", "Q1", "Cost"), 600.5);
 }
 
+TEST(Import, Utf16FilesAndValuesShownInTheMessageAsWritten) {
+  Scratch s("utf16");
+  MakeEntity(s, "FA1.BTV");
+  const std::string utf8 = "AssetNumber,BookCode,Description,MethodCode,ConventionCode,InServiceDate,LifeMonths,Cost\r\n"
+                           "U1,FD,GR\xC3\x9C" "N,SLM,1,1995-01-01,60,100\r\n";
+  // The same text in UTF-16, little-endian, with its mark (every character
+  // here is below U+0100, so each is its code and a zero byte).
+  std::string utf16 = "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(utf8[i]);
+    if (c == 0xC3) c = 0xC0 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    utf16 += static_cast<char>(c);
+    utf16 += '\0';
+  }
+  auto r = Import(s, "FA1.BTV", utf16);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(ReadRecords(s, "FA1.BTV").at({"FAMasterAsset", "", "U1", "Description"}), "GR\xC3\x9CN");
+  r = Import(s, "FA1.BTV", kHeader + "U2,FD,X,SLM,1,1245,1995-01-01,60,1\xC3\xA9\n");
+  EXPECT_NE(r.Err.find("\"1\xC3\xA9\" is not a plain decimal number"), std::string::npos) << r.Err;
+}
+
 // A refused import names the line and the column and writes nothing.
 TEST(Import, BadInputIsRefusedWithItsLineAndColumnAndWritesNothing) {
   const std::string ok = "A1,FD,MACHINE,MCR,B,1245,1995-01-01,60,1000\n";

@@ -108,6 +108,40 @@ bool ReadCsv(const std::string& text, std::vector<CsvRow>& rows, std::string& me
   return true;
 }
 
+// A UTF-16 text (with its byte-order mark) as UTF-8.
+std::string Utf16ToUtf8(const std::string& text) {
+  TRACEPROC("FAIMPORT/Utf16ToUtf8$");
+  const bool little = text[0] == '\xFF';
+  std::string out;
+  auto unit = [&](size_t i) {
+    const unsigned a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+    return little ? a | (b << 8) : (a << 8) | b;
+  };
+  for (size_t i = 2; i + 1 < text.size(); i += 2) {
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < text.size()) {
+      const char32_t lo = unit(i + 2);
+      if (lo >= 0xDC00 && lo < 0xE000) u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), i += 2;
+    }
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (u >> 18));
+      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::string Trim(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
@@ -222,7 +256,7 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
   switch (f.Enc) {
     case FAEnc::TXT: {
       if (static_cast<int>(value.size()) > f.Width) {
-        problem = "\"" + FromCodePage437(value) + "\" is longer than " + std::to_string(f.Width) + " characters";
+        problem = "\"" + value + "\" is longer than " + std::to_string(f.Width) + " characters";
         return false;
       }
       std::string s = value;
@@ -234,7 +268,7 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
       double v = 0;
       int decimals = 0;
       if (!ParsePlainNumber(value, v, decimals)) {
-        problem = "\"" + FromCodePage437(value) + "\" is not a plain decimal number";
+        problem = "\"" + value + "\" is not a plain decimal number";
         return false;
       }
       const int allowed = AllowedPlaces(f.Places);
@@ -267,7 +301,7 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
       if (f.Enc == FAEnc::I32 && IsDateField(f.Name)) {
         int32_t d = 0;
         if (!ParseToolDate(value, d)) {
-          problem = "\"" + FromCodePage437(value) + "\" is not a date (YYYY-MM-DD)";
+          problem = "\"" + value + "\" is not a date (YYYY-MM-DD)";
           return false;
         }
         rec.*f.Int32 = d;
@@ -278,7 +312,7 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
       const double lo = f.Enc == FAEnc::I16 ? -32768.0 : -2147483648.0;
       const double hi = f.Enc == FAEnc::I16 ? 32767.0 : 2147483647.0;
       if (!ParsePlainNumber(value, v, decimals) || decimals > 0 || v < lo || v > hi) {
-        problem = "\"" + FromCodePage437(value) + "\" is not a whole number the field holds";
+        problem = "\"" + value + "\" is not a whole number the field holds";
         return false;
       }
       if (f.Enc == FAEnc::I32) rec.*f.Int32 = static_cast<int32_t>(v);
@@ -543,7 +577,7 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, std::string& warning) 
   // Not yet in service, or land: nothing to calculate, nothing to warn about.
   const bool future = Ordered(FAMethAsset.InServiceDate) > Ordered(currentEnd);
   if (future || QPTRIM(FAMethAsset.PropertyType) == "LAND") return true;
-  warning = "line " + std::to_string(row.Line) + ": asset " + FromCodePage437(row.Asset) + " book " + row.Book +
+  warning = "line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book +
             ": the calculation does not accept method \"" + QPTRIM(FAMethAsset.MethodCode) + "\" with convention \"" +
             QPTRIM(FAMethAsset.ConventionCode) + "\"; its figures are stored as given";
   return false;
@@ -680,6 +714,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     text = ss.str();
   }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
+  else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) text = Utf16ToUtf8(text);
   text = ToCodePage437(text);
   std::vector<CsvRow> csv;
   if (!ReadCsv(text, csv, message)) return 1;
@@ -760,13 +795,13 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     }
     const std::string key = row.Asset + "/" + row.Book;
     if (assetBookLine.count(key)) {
-      message = at + ": asset " + FromCodePage437(row.Asset) + " book " + row.Book + " is given twice (also line " +
+      message = at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
                 std::to_string(assetBookLine[key]) + ")";
       return 1;
     }
     assetBookLine[key] = row.Line;
     if (entity.Assets.count(row.Asset)) {
-      message = at + ", column AssetNumber: asset " + FromCodePage437(row.Asset) + " is already in the entity";
+      message = at + ", column AssetNumber: asset " + row.Asset + " is already in the entity";
       return 1;
     }
     // One master record per asset: its fields may be given on any of the
@@ -786,7 +821,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
           SetField(owner.Master, col.Field, mine, message);
           message.clear();
         } else if (mine != theirs) {
-          message = at + ", column " + col.Name + ": asset " + FromCodePage437(row.Asset) +
+          message = at + ", column " + col.Name + ": asset " + row.Asset +
                     " has another value on line " + std::to_string(owner.Line);
           return 1;
         }
@@ -868,9 +903,10 @@ int CmdImport(const std::vector<std::string>& args) {
   int imported = 0;
   const std::string entity = HostAbsolute(a.Positional[0]);
   const int status = ImportAssets(entity, HostAbsolute(a.Positional[1]), options, warnings, imported, message);
-  for (const std::string& w : warnings) std::fprintf(stderr, "fastool import: warning: %s\n", w.c_str());
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "fastool import: warning: %s\n", FromCodePage437(w).c_str());
   if (status != 0) {
-    ToolReason("import", message);
+    ToolReason("import", FromCodePage437(message));
     return 1;
   }
   std::printf("%s: %d assets imported\n", entity.c_str(), imported);

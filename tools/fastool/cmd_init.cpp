@@ -170,10 +170,11 @@ bool Build(const fs::path& stage, const fs::path& dir, const fs::path& data, std
   std::vector<std::string> warnings;
   int imported = 0;
   if (ImportAssets(entity, (data / "sample" / "assets.csv").string(), options, warnings, imported, message) != 0) {
-    message = "sample assets: " + message;
+    message = "sample assets: " + FromCodePage437(message);
     return false;
   }
-  for (const std::string& w : warnings) std::fprintf(stderr, "fastool init: warning: %s\n", w.c_str());
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "fastool init: warning: %s\n", FromCodePage437(w).c_str());
   std::printf("sample entity %s: %d assets\n", kEntityNumber, imported);
   return true;
 }

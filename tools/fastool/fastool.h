@@ -90,7 +90,8 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
 // subcommand's job, also used by "init"). tablesPath is the calculation
 // tables file ("" = the installation's, through the system control file).
 // 0 when imported; 1 with message naming the line and the column, nothing
-// written. Warnings (assets the calculation does not accept) go to
+// written. The message and the warnings hold code-page-437 text (values
+// from the file as stored); FromCodePage437 makes them fit for a terminal. Warnings (assets the calculation does not accept) go to
 // warnings; with stopOnWarning they fail the import.
 struct ImportOptions {
   std::string TablesPath;
