@@ -55,16 +55,18 @@ bool SwitchRequested() {
 // method switch when the switch code asks for one. Shared by both tracks.
 double PortionDepr(double basis, double accumulated, double decbalAccum) {
   const std::string& method = AssetText[AT::MethodCode];
-  if (method == "UP2") return CMPerCalc(MaxDbl(0, basis - accumulated), UnitsFraction);
-
   const double life = AssetValue[AV::LifeMonths];
   const double months = AssetValue[AV::MonthsDepreciated];
   const double monthsInYear = AssetValue[AV::MonthsInTaxYear];
   const double year = AssetValue[AV::YearInLife];
   const double rate = WorkValue[WV::DbRate];
   const double remaining = AssetValue[AV::RemainingLifeMonths];
-  double depr = CMCalcDep(CalcFlag[CF::MethodFamily], life, basis, months, UnitsFraction, months,
-                          monthsInYear, year, method, rate, decbalAccum, remaining);
+  // Units of production on the basis not yet depreciated; every other method
+  // through its family. Either may then switch.
+  double depr = method == "UP2"
+                    ? CMPerCalc(MaxDbl(0, basis - accumulated), UnitsFraction)
+                    : CMCalcDep(CalcFlag[CF::MethodFamily], life, basis, months, UnitsFraction, months,
+                                monthsInYear, year, method, rate, decbalAccum, remaining);
   if (RemainingBasisMethod()) return depr;
 
   // The alternatives of a switch: straight line and/or sum of the years'

@@ -109,6 +109,32 @@ INSTANTIATE_TEST_SUITE_P(Codes, SwitchTest,
                                            // On the remaining basis already: no alternative.
                                            SwitchCase{"SLS", "1", 1200, 0, 0}));
 
+// Units of production switch like any other method that is not already on
+// its remaining basis: the same asset with a tenth of its units produced
+// this year gives 3,600 x 0.1 = 360, and straight line on the remaining
+// basis, 1,200, replaces it on both tracks.
+TEST_F(StageTest, UnitsOfProductionTakeTheSwitch) {
+  SetAsset("UP2", "1", Date(1, 1, 1993), 1995, 10000, 60);
+  AssetText[AT::SwitchCode] = "1";
+  AssetValue[AV::RemainingLifeMonths] = 36;
+  AssetValue[AV::PriorAccumDepr] = AssetValue[AV::PriorAccumFull] = 6400;
+  UnitsFraction = 0.1;
+  exectest::RunStages();
+  EXPECT_EQ(WorkValue[WV::SwitchDecision], 1);
+  EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 1200, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::FullBasisDepr], 1200, 1e-9);
+
+  UnitsFraction = 0.5;  // 1,800 by units: no switch
+  exectest::NextAsset();
+  SetAsset("UP2", "1", Date(1, 1, 1993), 1995, 10000, 60);
+  AssetText[AT::SwitchCode] = "1";
+  AssetValue[AV::RemainingLifeMonths] = 36;
+  AssetValue[AV::PriorAccumDepr] = AssetValue[AV::PriorAccumFull] = 6400;
+  exectest::RunStages();
+  EXPECT_EQ(WorkValue[WV::SwitchDecision], 0);
+  EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 1800, 1e-9);
+}
+
 struct MinBookCase {
   double threshold, remaining, depreciation, result, remainingAfter;
 };
