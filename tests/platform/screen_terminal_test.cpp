@@ -81,19 +81,21 @@ class ScreenTerminal : public ::testing::Test {
     session = "fwdscreen" + std::to_string(getpid());
   }
   void TearDown() override {
-    if (!session.empty()) Shell("tmux kill-session -t " + session + " 2>/dev/null");
-    if (!dir.empty()) Shell("rm -rf " + dir);
+    if (!dir.empty()) {
+      Shell(Tmux() + "kill-server 2>/dev/null");
+      Shell("rm -rf " + dir);
+    }
   }
   void Start(int cols, int rows) {
     std::string child = "env -u FWD_SCREEN LANG=C.UTF-8 FWD_TERMINAL_CHILD=" + dir + " " + SelfPath() +
                         " --gtest_also_run_disabled_tests"
                         " --gtest_filter=ScreenTerminalChild.DISABLED_DrawAndReadKeys 2>" + dir +
                         "/err.txt; sleep 30";
-    Shell("tmux -u new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
+    Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
         std::to_string(rows) + " \"" + child + "\"");
   }
   std::string Pane(bool escapes = false) {
-    return Shell("tmux capture-pane -p " + std::string(escapes ? "-e " : "") + "-t " + session);
+    return Shell(Tmux() + "capture-pane -p " + std::string(escapes ? "-e " : "") + "-t " + session);
   }
   // Waits up to 10 seconds for text in the pane (or a file to exist).
   bool WaitFor(const std::string& text) {
@@ -114,10 +116,13 @@ class ScreenTerminal : public ::testing::Test {
     return false;
   }
   void Keys(const std::string& args) {
-    Shell("tmux send-keys -t " + session + " " + args);
+    Shell(Tmux() + "send-keys -t " + session + " " + args);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   std::string dir, session;
+  // Each test has a tmux server of its own, on a socket in its own
+  // directory, so that parallel tests never share or stop one another's.
+  std::string Tmux() const { return "tmux -S " + dir + "/tmux.sock "; }
 };
 
 TEST_F(ScreenTerminal, ShowsFramesColoursAndReadsPcKeys) {

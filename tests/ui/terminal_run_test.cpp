@@ -55,9 +55,15 @@ class TerminalRun : public ::testing::Test {
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     session = "fwdrun" + std::to_string(::getpid());
+    char tmpl[] = "/tmp/fwdrunsockXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    socketDir = tmpl;
   }
   void TearDown() override {
-    if (!session.empty()) Shell("tmux kill-session -t " + session + " 2>/dev/null");
+    if (!socketDir.empty()) {
+      Shell(Tmux() + "kill-server 2>/dev/null");
+      fs::remove_all(socketDir);
+    }
   }
   // Starts the report program in the pane, as the report selection would.
   void Start(Installation& inst) {
@@ -74,9 +80,9 @@ class TerminalRun : public ::testing::Test {
                             (root / "chain.log").string() + " FWD_CLOCK=1996-03-15 " +
                             std::string(FWD_BIN_DIR) + "/fwdsched 2>" + (root / "err.txt").string() +
                             "; echo RUN ENDED; sleep 60";
-    Shell("tmux -u new-session -d -s " + session + " -x 80 -y 25 \"" + cmd + "\"");
+    Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session + " -x 80 -y 25 \"" + cmd + "\"");
   }
-  std::string Pane() { return Shell("tmux capture-pane -p -t " + session); }
+  std::string Pane() { return Shell(Tmux() + "capture-pane -p -t " + session); }
   bool WaitFor(const std::string& text, bool present = true, int tenths = 150) {
     for (int i = 0; i < tenths; ++i) {
       if ((Pane().find(text) != std::string::npos) == present) return true;
@@ -85,10 +91,14 @@ class TerminalRun : public ::testing::Test {
     return false;
   }
   void Keys(const std::string& args) {
-    Shell("tmux send-keys -t " + session + " " + args);
+    Shell(Tmux() + "send-keys -t " + session + " " + args);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   std::string session;
+  // Each test has a tmux server of its own, on a socket in its own
+  // directory, so that parallel tests never share or stop one another's.
+  std::string socketDir;
+  std::string Tmux() const { return "tmux -S " + socketDir + "/tmux.sock "; }
 };
 
 TEST_F(TerminalRun, EscAsksContinueThenAbandonThisReport) {
