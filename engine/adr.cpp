@@ -4,6 +4,7 @@
 #include "engine/adr.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -325,6 +326,29 @@ void AdrRetirementConventions(bool five) {
   if (cost2) AV_(AV::FirstYearMonths) = WV_(WV::AdrRetireMonths2);
 }
 
+// An ADR retirement belongs to the tax year its date lies in. One dated
+// before the year left the account in its own year: the cost carried into
+// this year is the account basis without it. The roll-forward keeps its
+// amounts on the record (from the third projected year without its date),
+// and one dated after the year has lost its date in verification. Taken
+// out of the account, such a kind would remove its cost and its share of
+// the reserve again in every year but its own, so in any other year it
+// counts as no retirement at all.
+void DropKindOutsideYear(int kind) {
+  const bool first = kind == AdrKind1;
+  const double julian = WV_(first ? WV::AdrDate1Julian : WV::AdrDate2Julian);
+  if (InTaxYear(julian)) return;
+  for (int slot : first ? std::initializer_list<int>{AV::AdrRetiredCost1, AV::AdrProceeds1, AV::AdrAccumOverride1,
+                                                     AV::AdrGainOverride1, AV::AdrRecaptureOverride1,
+                                                     AV::SalvageShareOverride1}
+                        : std::initializer_list<int>{AV::AdrRetiredCost2, AV::AdrProceeds2, AV::AdrAccumOverride2,
+                                                     AV::AdrGainOverride2, AV::AdrRecaptureOverride2,
+                                                     AV::SalvageShareOverride2})
+    AV_(slot) = 0;
+  WV_(first ? WV::AdrRetiredFraction1 : WV::AdrRetiredFraction2) = 0;
+  WV_(first ? WV::AdrRetireMonths1 : WV::AdrRetireMonths2) = 0;
+}
+
 }  // namespace
 
 int CMAdrServ() {
@@ -490,6 +514,10 @@ void NONADR2() {
 void EXECADR() {
   TRACEPROC("FAADR/EXECADR");
   ResetAdrSteps();
+
+  // Only the ADR retirements of this tax year belong to this year's account.
+  DropKindOutsideYear(AdrKind1);
+  DropKindOutsideYear(AdrKind2);
 
   // 1. Retired before the year (unless the retirement was a partial one).
   if (AssetText[AT::PartialRetireFlag] != "Y" && !Is(RetireParts.Julian, 0) &&

@@ -62,7 +62,9 @@ int CMAdrServ();
 // Remaining life in months at the start of the year.
 double CMRLife(double lifeMonths);
 
-// The year's amounts of an ADR asset; called by CalcDepr2.
+// The year's amounts of an ADR asset; called by CalcDepr2. An ADR
+// retirement counts only in the tax year its date lies in; in any other
+// year (and without a date) it is no retirement of the account.
 void EXECADR();
 
 void PREADR1();

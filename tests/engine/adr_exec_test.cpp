@@ -236,6 +236,39 @@ TEST_F(AdrExecTest, RealPropertyKindHeldOverAYear) {
   EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 9000, 1e-9);  // 90,000 x 12/120
 }
 
+// Kind 1 (2,000) left the account in its own year: the cost carried into
+// 2023 is the 8,000 still in the account. In 2023 it retires nothing more,
+// whether it still carries its date of 2022, has lost it (the projection
+// keeps no ADR dates after its second year) or is dated after the year:
+// the account keeps its 8,000 and its reserve of 3,000, the straight line
+// runs on the whole 8,000 (1,600) and the kind shows no gain or loss.
+// Taken out again, it would lower the account by 2,000 every year.
+TEST_F(AdrExecTest, KindOfAnotherYearIsNoRetirementOfThisOne) {
+  for (double date : {Date(6, 30, 2022), 0.0, Date(3, 31, 2024)}) {
+    exectest::NextAsset();
+    exectest::SetAsset("SLM", "6", Date(7, 1, 2020), 2023, 8000, 60);
+    AssetValue[AV::YearInLife] = 4;
+    AssetValue[AV::FirstYearMonths] = 6;
+    AssetValue[AV::PriorAccumDepr] = 3000;
+    AssetValue[AV::PriorAccumFull] = 3000;
+    AssetValue[AV::AdrRetiredCost1] = 2000;
+    AssetValue[AV::AdrProceeds1] = 500;
+    AssetValue[AV::AdrRetireDate1] = date;
+    exectest::RunStages();
+
+    EXPECT_EQ(CalcFlag[CF::RetireFlag], 0) << "date " << date;
+    EXPECT_NEAR(AssetValue[AV::AccountBasis], 8000, 1e-9) << "date " << date;
+    EXPECT_NEAR(AssetValue[AV::AccountReserve], 3000, 1e-9) << "date " << date;
+    EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 1600, 1e-9) << "date " << date;
+    EXPECT_NEAR(AssetValue[AV::YearDepr], 1600, 1e-9) << "date " << date;
+    EXPECT_NEAR(AssetValue[AV::FullBasisDepr], 1600, 1e-9) << "date " << date;
+    EXPECT_EQ(AssetValue[AV::AdrRetiredAccum1], 0) << "date " << date;
+    EXPECT_EQ(AssetValue[AV::AdrGainLoss1], 0) << "date " << date;
+    EXPECT_EQ(AssetValue[AV::SalvageShare1], 0) << "date " << date;
+    EXPECT_EQ(WorkValue[WV::AdrRetireMonths1], 0) << "date " << date;
+  }
+}
+
 // Bad input: kind retirements above the cost, a salvage option out of
 // range, a cost of 0; the year computes without a crash and with finite
 // values only.

@@ -54,6 +54,8 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
  protected:
   std::string Root;
   const std::string Path = "C:\\FAADRPRJ.BTV";
+  double KindCost = 0;   // an ADR retirement of kind 1 ...
+  int32_t KindDate = 0;  // ... and its date
 
   void SetUp() override {
     enginetest::EngineTest::SetUp();
@@ -129,6 +131,8 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
     adr.AccountBasis = R("10000.00");
     adr.AccountSalvage = R(salvage);
     adr.AccountReserve = amount(c.taken2020);
+    adr.AdrRetiredCost1 = amount(KindCost);
+    adr.AdrRetireDate1 = KindDate;
     ab.Adr = adr;
     ASSERT_EQ(PutAssetBook(FAFile.Slot, "V1", "FD", ab), 0);
     FAHeader = header;
@@ -165,5 +169,24 @@ TEST_P(AdrProjectionTest, WholeLife) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdrProjectionTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return param.param.name; });
+
+// The straight-line account of 10,000 retires 2,000 by kind 1 on 30 June
+// 2022. 2022: the continuing 8,000 x 12/60 = 1,600 and the kind's half
+// year, 2,000 x 6/60 = 200. From 2023 the account holds 8,000 and the
+// kind, whose amounts stay on the record, retires nothing more: 1,600 a
+// year, the account basis stays 8,000.
+TEST_F(AdrProjectionTest, KindRetiredInALaterYearLeavesTheAccountOnce) {
+  KindCost = 2000;
+  KindDate = 6302022;
+  BuildEntity(kCases[1]);
+  FAMasterAsset.AssetNumber = "V1" + std::string(10, ' ');
+  std::string book = "FD";
+  int32_t fyEnd = 12312021;
+  ASSERT_EQ(DepCalc(book, fyEnd), 0);
+  const double expected[] = {2000, 1800, 1600, 1600};
+  for (int y = 1; y <= 4; ++y) EXPECT_NEAR(Projection.ProjDepr(y), expected[y - 1], 0.005) << "year " << 2020 + y;
+  EXPECT_NEAR(FAMethArr.Cost, 8000, 0.005);
+  EXPECT_NEAR(FAADRArr.AccountBasis, 8000, 0.005);
+}
 
 }  // namespace
