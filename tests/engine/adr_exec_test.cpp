@@ -35,6 +35,9 @@ const ServCase kServCases[] = {
     {"Half4FirstYear", "4", true, 0, 0, 0, 0, 0, 0, 0, 6, 6, 0, 0, 0},
     {"Half4LaterYear", "4", false, 0, 0, 0, 0, 0, 0, 0, 6, 12, 0, 0, 0},
     {"Half4WholeRetirement", "4", false, 1, 10000, 3, 0, 0, 0, 0, 6, 6, 6, 0, 0},
+    // Under "4" a retirement counts half a year in either half of the year.
+    {"Half4March", "4", false, 2, 2000, 3, 0, 0, 0, 0, 6, 12, 6, 0, 0},
+    {"Half4September", "4", false, 2, 2000, 9, 0, 0, 0, 0, 6, 12, 6, 0, 0},
     {"Half4AdrDates", "4", false, 0, 0, 0, 1000, 1000, Date(3, 31, 2023), Date(9, 30, 2023), 6, 12, 0, 6, 6},
     {"Half4AdrDateOutsideYear", "4", false, 0, 0, 0, 1000, 0, Date(3, 31, 2024), 0, 6, 12, 0, 0, 0},
     {"Five5FirstYear", "5", true, 0, 0, 0, 0, 0, 0, 0, 12, 12, 0, 0, 0},
