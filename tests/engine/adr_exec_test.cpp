@@ -213,30 +213,64 @@ TEST_F(AdrExecTest, HalfYearConventionFirstYear) {
   EXPECT_NEAR(AssetValue[AV::AccumDeprEnd], 1200, 1e-9);
 }
 
-// Real property: kind 1 (a tenth of 100,000) sold on 30 June 2024 for
-// 12,000 after four years, straight line over 120 months. Its accumulated
-// depreciation, 3,500 + 500 this year, is exactly the straight line of its
-// holding period (500 + 500 + 3 x 1,000), so the gain of 6,000 carries no
-// additional depreciation to recapture. Counted from the ordinary
-// retirement's empty date the kind would seem held under a year and all
-// 4,000 would be recaptured.
-TEST_F(AdrExecTest, RealPropertyKindHeldOverAYear) {
-  exectest::SetAsset("SLM", "4", Date(7, 1, 2020), 2024, 100000, 120);
-  AssetText[AT::PropertyType] = "1250";
-  AssetValue[AV::YearInLife] = 5;
-  AssetValue[AV::FirstYearMonths] = 6;
-  AssetValue[AV::PriorAccumDepr] = 35000;
-  AssetValue[AV::PriorAccumFull] = 35000;
-  AssetValue[AV::AdrRetiredCost1] = 10000;
-  AssetValue[AV::AdrProceeds1] = 12000;
-  AssetValue[AV::AdrRetireDate1] = Date(6, 30, 2024);
+// Sum of the years' digits on the remaining basis under "5", year 3 of a
+// 60-month life, switched with 4,000 taken (5,000 now). The remaining life
+// is 60 - 24 + 0 + 6 = 42 months and the life of its own, 36, is lengthened
+// once to 42. The digits of 3.5 years sum to 4 x 4 / 2 = 8, three whole
+// years are left: (10,000 - 4,000) x 3 / 8 = 2,250, within the cost left
+// (10,000 - 5,000).
+TEST_F(AdrExecTest, RemainingBasisDigitsRunOnTheirOwnLife) {
+  exectest::SetAsset("SYS", "5", Date(1, 1, 2021), 2023, 10000, 60);
+  AssetValue[AV::YearInLife] = 3;
+  AssetValue[AV::FirstYearMonths] = 12;
+  AssetValue[AV::PriorAccumDepr] = 5000;
+  AssetValue[AV::PriorAccumFull] = 5000;
+  AssetValue[AV::AdrSwitchBase] = 4000;
+  AssetValue[AV::AdrRemainingMonths] = 36;
   exectest::RunStages();
 
-  EXPECT_NEAR(WorkValue[WV::AdrRetiredDepr1], 500, 1e-9);
-  EXPECT_NEAR(AssetValue[AV::AdrRetiredAccum1], 4000, 1e-9);
-  EXPECT_NEAR(AssetValue[AV::AdrGainLoss1], -6000, 1e-9);
-  EXPECT_EQ(AssetValue[AV::AdrRecapture1], 0);
-  EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 9000, 1e-9);  // 90,000 x 12/120
+  EXPECT_EQ(AssetValue[AV::RemainingLifeMonths], 42);
+  EXPECT_EQ(AssetValue[AV::AdrRemainingMonths], 42);
+  EXPECT_EQ(AssetValue[AV::AdrLifeAdjusted], 1);
+  EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 2250, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::FullBasisDepr], 2250, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::YearDepr], 2250, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::AccumDeprEnd], 7250, 1e-9);
+}
+
+// Kind 1 (a tenth of 100,000) sold on 30 June 2024 for 12,000 after four
+// years, straight line over 120 months: accumulated depreciation 3,500 +
+// 500 this year, a gain of 6,000.
+// Real property: the accumulated 4,000 is exactly the straight line of its
+// holding period (500 + 500 + 3 x 1,000), so the gain carries no additional
+// depreciation to recapture. Counted from the ordinary retirement's empty
+// date the kind would seem held under a year and all 4,000 would be
+// recaptured. Personal property recaptures all its depreciation, 4,000,
+// within the gain.
+TEST_F(AdrExecTest, KindRecaptureByPropertyType) {
+  const struct {
+    const char* type;
+    double recapture;
+  } cases[] = {{"1250", 0}, {"1245", -4000}};
+  for (const auto& c : cases) {
+    exectest::NextAsset();
+    exectest::SetAsset("SLM", "4", Date(7, 1, 2020), 2024, 100000, 120);
+    AssetText[AT::PropertyType] = c.type;
+    AssetValue[AV::YearInLife] = 5;
+    AssetValue[AV::FirstYearMonths] = 6;
+    AssetValue[AV::PriorAccumDepr] = 35000;
+    AssetValue[AV::PriorAccumFull] = 35000;
+    AssetValue[AV::AdrRetiredCost1] = 10000;
+    AssetValue[AV::AdrProceeds1] = 12000;
+    AssetValue[AV::AdrRetireDate1] = Date(6, 30, 2024);
+    exectest::RunStages();
+
+    EXPECT_NEAR(WorkValue[WV::AdrRetiredDepr1], 500, 1e-9) << c.type;
+    EXPECT_NEAR(AssetValue[AV::AdrRetiredAccum1], 4000, 1e-9) << c.type;
+    EXPECT_NEAR(AssetValue[AV::AdrGainLoss1], -6000, 1e-9) << c.type;
+    EXPECT_EQ(AssetValue[AV::AdrRecapture1], c.recapture) << c.type;
+    EXPECT_NEAR(AssetValue[AV::ContinuingDepr], 9000, 1e-9) << c.type;  // 90,000 x 12/120
+  }
 }
 
 // Kind 1 (2,000) left the account in its own year: the cost carried into
