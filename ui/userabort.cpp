@@ -35,7 +35,8 @@ void UserAbort() {
   std::string name = QPRTRIM(ReportFileName);
   if (!name.empty()) {
     int err = DosKill(name);
-    if (err != 0 && err != DOSERR_FILE_NOT_FOUND) MODULEERROR(err);
+    // The routine's own handler: the error is kept under its trace name.
+    if (err != 0 && err != DOSERR_FILE_NOT_FOUND) ROUTINEERROR(err, "FAUTABRT(UserAbort)");
   }
   CloseDown();
 
