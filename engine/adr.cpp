@@ -338,12 +338,11 @@ void DropKindOutsideYear(int kind) {
   const bool first = kind == AdrKind1;
   const double julian = WV_(first ? WV::AdrDate1Julian : WV::AdrDate2Julian);
   if (InTaxYear(julian)) return;
-  for (int slot : first ? std::initializer_list<int>{AV::AdrRetiredCost1, AV::AdrProceeds1, AV::AdrAccumOverride1,
-                                                     AV::AdrGainOverride1, AV::AdrRecaptureOverride1,
-                                                     AV::SalvageShareOverride1}
-                        : std::initializer_list<int>{AV::AdrRetiredCost2, AV::AdrProceeds2, AV::AdrAccumOverride2,
-                                                     AV::AdrGainOverride2, AV::AdrRecaptureOverride2,
-                                                     AV::SalvageShareOverride2})
+  static constexpr int kind1Slots[] = {AV::AdrRetiredCost1,    AV::AdrProceeds1,          AV::AdrAccumOverride1,
+                                       AV::AdrGainOverride1,   AV::AdrRecaptureOverride1, AV::SalvageShareOverride1};
+  static constexpr int kind2Slots[] = {AV::AdrRetiredCost2,    AV::AdrProceeds2,          AV::AdrAccumOverride2,
+                                       AV::AdrGainOverride2,   AV::AdrRecaptureOverride2, AV::SalvageShareOverride2};
+  for (int slot : first ? kind1Slots : kind2Slots)
     AV_(slot) = 0;
   WV_(first ? WV::AdrRetiredFraction1 : WV::AdrRetiredFraction2) = 0;
   WV_(first ? WV::AdrRetireMonths1 : WV::AdrRetireMonths2) = 0;
