@@ -31,7 +31,7 @@ static void CaptureRunDateTime() {
 }
 
 void CommonPgHdr() {
-  TRACEPROC("FAUTREPT(CommonPgHdr)");
+  TRACEPROC("FAPROPRT: CommonPgHdr");
   CaptureRunDateTime();
   RptPrint(std::string(1, '\f'));
 

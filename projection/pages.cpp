@@ -106,7 +106,7 @@ std::string YearLine(int first) {
 }
 
 void Page1Hdr() {
-  TRACEPROC("FAS96PRT(Page1Hdr)");
+  TRACEPROC("FAPROPRT: Page1Hdr");
   Projection.PageNo = 1;
   CommonPgHdr();
   static const char* const texts[4] = {"TOTAL DEPRECIATION BY BK METHOD", "TOTAL DEPRECIATION BY FD METHOD",
@@ -116,7 +116,7 @@ void Page1Hdr() {
 }
 
 void Page2Hdr() {
-  TRACEPROC("FAS96PRT(Page2Hdr)");
+  TRACEPROC("FAPROPRT: Page2Hdr");
   Projection.PageNo = 2;
   CommonPgHdr();
   static const char* const texts[4] = {"TOTAL DEPR BY FD METHOD - AMT ASSETS", "TOTAL ALLOWABLE AMT DEPRECIATION",
@@ -127,7 +127,7 @@ void Page2Hdr() {
 }
 
 void Page3Hdr() {
-  TRACEPROC("FAS96PRT(Page3Hdr)");
+  TRACEPROC("FAPROPRT: Page3Hdr");
   Projection.PageNo = 3;
   CommonPgHdr();
   static const char* const texts[4] = {"TOTAL AMT PREFERENCE AMOUNT", "TOTAL AMT ADJUSTMENT AMOUNT",
@@ -138,7 +138,7 @@ void Page3Hdr() {
 }
 
 void PrintControl() {
-  TRACEPROC("FAS96PRT(PrintControl)");
+  TRACEPROC("FAPROPRT: PrintControl");
   auto& P = Projection;
   const std::string field = CompareTolerant(NumValue(DecimalPlacesSetting), 0) == 0 ? WholePicture : DecimalPicture;
   P.AmountPicture = field;

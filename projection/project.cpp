@@ -255,7 +255,7 @@ void Dates1() {
 }
 
 void TransferAsset(int16_t& mode) {
-  TRACEPROC("FAPROCAL: TransferAsset");
+  TRACEPROC("FAUTPROJ");
   const auto& M = FAMethAsset;
   if (mode == 1) {
     ArraysToRecords("asset");
@@ -299,7 +299,7 @@ void TransferAsset(int16_t& mode) {
 }
 
 void ResetSubRecord(const std::string& kind) {
-  TRACEPROC("FAPROCAL: ResetSubRecord");
+  TRACEPROC("FAUTPROJ");
   if (kind == "ret") {
     auto& R = FARetAsset;
     SetText(R.RetireKind, " ");
