@@ -166,14 +166,25 @@ int DosOpen(int fileNo, std::string_view dosPath, int mode, int access, int recL
       }
       break;
   }
-  int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0 && access == DOS_ACCESS_DEFAULT && (mode == DOS_RANDOM || mode == DOS_BINARY) &&
       (errno == EACCES || errno == EROFS) && IsRegularFile(host)) {
     // Default access on a file that may not be written: read it.
-    fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     canWrite = false;
   }
+  if (fd < 0 && errno == ENXIO) return DOSERR_PATH_FILE_ACCESS;  // a pipe without a reader
   if (fd < 0) return DosErrorFromErrno(errno, DOSERR_PATH_FILE_ACCESS);
+  // Data files are plain files. A pipe or socket where one is expected would
+  // make every read or write wait for a peer that never comes: refused like
+  // a file that may not be used. (The open itself does not wait: O_NONBLOCK,
+  // taken off again for the plain file.)
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    close(fd);
+    return DOSERR_PATH_FILE_ACCESS;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   DosChannel& c = DOSSTATE.channels[fileNo];
   c.fd = fd;

@@ -47,6 +47,15 @@ TEST_F(DosFiles, OpenErrorsAreRunTimeErrorNumbers) {
   EXPECT_FALSE(DosIsOpen(2));
 }
 
+// A pipe where a data file is expected is refused at once, in every mode,
+// instead of waiting for a reader or writer that never comes.
+TEST_F(DosFiles, APipeIsNoDataFile) {
+  ASSERT_EQ(mkfifo((c / "PIPE.TMP").c_str(), 0666), 0);
+  for (int mode : {DOS_INPUT, DOS_OUTPUT, DOS_APPEND, DOS_BINARY, DOS_RANDOM})
+    EXPECT_EQ(DosOpen(1, "C:\\PIPE.TMP", mode), DOSERR_PATH_FILE_ACCESS) << mode;
+  EXPECT_FALSE(DosIsOpen(1));
+}
+
 TEST_F(DosFiles, TextOutputAppendAndLineInput) {
   ASSERT_EQ(DosOpen(1, "C:\\REPORT.DAT", DOS_OUTPUT), 0);
   EXPECT_EQ(DosPrint(1, "\fFAS-96"), 0);
