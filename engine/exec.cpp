@@ -33,7 +33,6 @@
 #if __has_include("engine/adr.h")
 #include "engine/adr.h"
 #endif
-#include "engine/standins.h"
 
 namespace {
 

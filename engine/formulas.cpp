@@ -16,7 +16,6 @@
 #if __has_include("engine/itc.h")
 #include "engine/itc.h"
 #else
-#include "engine/standins.h"
 #endif
 
 namespace {

@@ -21,7 +21,6 @@
 #if __has_include("engine/adr.h")
 #include "engine/adr.h"
 #else
-#include "engine/standins.h"
 #endif
 
 namespace {
