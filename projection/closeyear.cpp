@@ -30,27 +30,44 @@ bool IsZero(double v) { return CompareTolerant(v, 0) == 0; }
 
 std::string Trimmed(const std::string& s) { return QPTRIM(s); }
 
+// The ADR retirements of kinds 1 and 2 take the kind's share of the
+// account with them: its cost has left the account basis in the year of its
+// date, and the kind's share of the reserve must leave the reserve as well.
+// A kind counts only when its date is set and not after the closing year's
+// end, whether or not the asset also has an ordinary retirement: the
+// calculation takes a kind out of the account only in the year of its date.
+void TakeAdrKinds() {
+  auto& P = Projection;
+  auto& M = FAMethArr;
+  auto& A = FAADRArr;
+  const double retired = (SetByClosingEnd(P.AdrDate1Parts) ? A.AdrRetiredCost1 : 0) +
+                         (SetByClosingEnd(P.AdrDate2Parts) ? A.AdrRetiredCost2 : 0);
+  if (CompareTolerant(A.RetiredToDate + retired, M.Cost) >= 0) P.RetiredFraction = 1;
+  else if (!IsZero(M.Cost)) P.RetiredFraction = retired / M.Cost;  // cost 0 retires nothing
+}
+
 // Step 3: the share of the asset retired in the closing year and the
-// retirement amounts carried into the roll-forward.
+// retirement amounts carried into the roll-forward. An ADR asset retiring
+// only by kind 1 or 2 has no ordinary retirement date and still gives up the
+// kinds' share.
 void TakeRetirement() {
   auto& P = Projection;
   auto& M = FAMethArr;
   auto& R = FARetArr;
-  auto& A = FAADRArr;
   P.RetiredFraction = 0;
   P.RetProceeds = P.RetRecapture = P.Ret340 = 0;
-  if (!SetByClosingEnd(P.RetireParts)) return;
+  if (!SetByClosingEnd(P.RetireParts)) {
+    if (P.AdrConventionFlag == 1 && (SetByClosingEnd(P.AdrDate1Parts) || SetByClosingEnd(P.AdrDate2Parts)))
+      TakeAdrKinds();
+    return;
+  }
   P.RetProceeds = R.SaleProceeds;
   P.RetRecapture = R.Recapture;
   P.Ret340 = R.AltRetiredDepr;
   if (P.AdrConventionFlag == 0 && !IsZero(M.Cost)) P.RetiredFraction = R.RetiredCost / M.Cost;
   // A whole retirement removes nothing here; the asset stays retired.
   if (CompareTolerant(R.RetiredCost, M.Cost) == 0 && P.AdrConventionFlag == 0) P.RetiredFraction = 0;
-  if (P.AdrConventionFlag == 1) {
-    const double retired = A.AdrRetiredCost1 + A.AdrRetiredCost2;
-    if (CompareTolerant(A.RetiredToDate + retired, M.Cost) >= 0) P.RetiredFraction = 1;
-    else if (!IsZero(M.Cost)) P.RetiredFraction = retired / M.Cost;  // cost 0 retires nothing
-  }
+  if (P.AdrConventionFlag == 1) TakeAdrKinds();
 }
 
 // Step 6: the investment credit of the closing year becomes the prior one.
@@ -221,15 +238,21 @@ void CloseAdr() {
     R.RetiredSalvage = 0;  // also the ADR record's SalvageShareOverride0 (one place)
     A.SalvageShare0 = 0;
   }
+  // A kind whose date has passed has left the account: its cost and date
+  // are cleared with the rest, so that no later year takes it again (its
+  // share of the reserve, its recapture) nor counts its cost in the share
+  // of a later ordinary retirement.
   if (SetByClosingEnd(P.AdrDate1Parts)) {
     A.Amount292 = A.AdrRetiredCost1;
     A.SalvageShareOverride1 = A.SalvageShare1 = A.AdrAccumOverride1 = A.AdrRetiredAccum1 = 0;
     A.AdrGainOverride1 = A.AdrGainLoss1 = A.AdrRecaptureOverride1 = A.AdrProceeds1 = 0;
+    A.AdrRetiredCost1 = A.AdrRetireDate1 = 0;
   }
   if (SetByClosingEnd(P.AdrDate2Parts)) {
     A.Amount299 = A.AdrRetiredCost2;
     A.SalvageShareOverride2 = A.SalvageShare2 = A.AdrAccumOverride2 = A.AdrRetiredAccum2 = 0;
     A.AdrGainOverride2 = A.AdrGainLoss2 = A.AdrRecaptureOverride2 = A.AdrProceeds2 = 0;
+    A.AdrRetiredCost2 = A.AdrRetireDate2 = 0;
   }
   A.RetiredToDate = 0;
 
@@ -286,7 +309,11 @@ void CloseYear() {
   // 1. Not yet in service at the end of the closing year: nothing to close.
   if (CompareTolerant(P.InServiceParts[1], ClosingEnd()) > 0) return;
 
-  // 2. Recapture of the two ADR retirements of the year.
+  // 2. Recapture of the two ADR retirements of the year. The ADR dates are
+  // split afresh from the array form each year: it holds them as the closing
+  // year's calculation saw them, and a kind is cleared once its year closes.
+  SplitDateParts(static_cast<int32_t>(A.AdrRetireDate1), P.AdrDate1Parts);
+  SplitDateParts(static_cast<int32_t>(A.AdrRetireDate2), P.AdrDate2Parts);
   P.AdrRetired1 = SetByClosingEnd(P.AdrDate1Parts) ? A.AdrRecapture1 : 0;
   P.AdrRetired2 = SetByClosingEnd(P.AdrDate2Parts) ? A.AdrRecapture2 : 0;
 

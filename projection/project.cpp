@@ -264,7 +264,13 @@ void TransferAsset(int16_t& mode) {
     if (M.HasRetRecord > 0) ArraysToRecords("ret");
     if (M.HasLaserRecord > 0) ArraysToRecords("laser");
     if (M.HasUpRecord > 0) ArraysToRecords("uop");
-    if (M.HasAdrRecord > 0) ArraysToRecords("adr");
+    if (M.HasAdrRecord > 0) {
+      ArraysToRecords("adr");
+      // The array form does not store the salvage option, and the reset
+      // after each year empties it in the record; the account keeps the
+      // option it was loaded with in every projected year.
+      SetText(FAADRAsset.SalvageOption, FAADRArr.SalvageOption);
+    }
     FALOAD();
   } else if (mode == 2) {
     FAUNLOAD(1);

@@ -47,7 +47,7 @@ struct ProjectionState {
   int16_t AdrConventionFlag = 0;
 
   // Values of the closing year used by the year-end roll-forward.
-  double AdrDate1Parts[5] = {};   // never filled by the projection
+  double AdrDate1Parts[5] = {};   // the ADR dates of the closing year (CloseYear)
   double AdrDate2Parts[5] = {};
   double RetiredFraction = 0;
   double RetProceeds = 0, RetRecapture = 0, Ret340 = 0;

@@ -56,6 +56,10 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
   const std::string Path = "C:\\FAADRPRJ.BTV";
   double KindCost = 0;   // an ADR retirement of kind 1 ...
   int32_t KindDate = 0;  // ... and its date
+  // The stored 2021 figures when the kind retired in 2021 itself: the year's
+  // depreciation with the kind's half year, and the account without it.
+  double Stored2021Year = 0, StoredContinuing = 0, StoredBasis = 10000, StoredReserve = -1;
+  std::string Option = "1";
 
   void SetUp() override {
     enginetest::EngineTest::SetUp();
@@ -114,10 +118,12 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
     m.PriorAccumDepr = amount(c.taken2020);
     m.PriorAccumFull = amount(c.taken2020);
     m.AccumDeprBegin = amount(c.taken2020);
-    m.YearDepr = amount(c.stored2021);
-    m.ContinuingDepr = amount(c.stored2021);
-    m.FullBasisYearDepr = amount(c.stored2021);
-    m.FullBasisDepr = amount(c.stored2021);
+    const double year = Stored2021Year > 0 ? Stored2021Year : c.stored2021;
+    const double continuing = StoredContinuing > 0 ? StoredContinuing : c.stored2021;
+    m.YearDepr = amount(year);
+    m.ContinuingDepr = amount(continuing);
+    m.FullBasisYearDepr = amount(year);
+    m.FullBasisDepr = amount(continuing);
     m.AccumDeprEnd = amount(c.taken2020 + c.stored2021);
     m.BusinessUsePct = R("100.0", 5);
     m.InvestmentUsePct = R("100.0", 5);
@@ -127,10 +133,10 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
     m.MonthsInTaxYear = 12;
     m.YearInLife = 2;
     FAADRAssetRec adr;
-    adr.SalvageOption = "1";
-    adr.AccountBasis = R("10000.00");
+    adr.SalvageOption = Option;
+    adr.AccountBasis = amount(StoredBasis);
     adr.AccountSalvage = R(salvage);
-    adr.AccountReserve = amount(c.taken2020);
+    adr.AccountReserve = amount(StoredReserve >= 0 ? StoredReserve : c.taken2020);
     adr.AdrRetiredCost1 = amount(KindCost);
     adr.AdrRetireDate1 = KindDate;
     ab.Adr = adr;
@@ -170,23 +176,59 @@ TEST_P(AdrProjectionTest, WholeLife) {
 INSTANTIATE_TEST_SUITE_P(Cases, AdrProjectionTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return param.param.name; });
 
+// Runs the projection of the asset built and checks its years from 2021
+// until the depreciation ends, nothing after, and the account's end.
+void ExpectLife(const std::vector<double>& expected, double basis, double reserve) {
+  std::string book = "FD";
+  int32_t fyEnd = 12312021;
+  ASSERT_EQ(DepCalc(book, fyEnd), 0);
+  for (std::size_t y = 0; y < expected.size(); ++y)
+    EXPECT_NEAR(Projection.ProjDepr(static_cast<int>(y) + 1), expected[y], 0.005) << "year " << 2021 + y;
+  for (int y = static_cast<int>(expected.size()) + 1; y <= ProjYears; ++y)
+    EXPECT_EQ(Projection.ProjDepr(y), 0) << "year " << 2020 + y;
+  EXPECT_NEAR(FAADRArr.AccountBasis, basis, 0.005);
+  EXPECT_NEAR(FAMethArr.AccumDeprEnd, reserve, 0.005);
+}
+
 // The straight-line account of 10,000 retires 2,000 by kind 1 on 30 June
 // 2022. 2022: the continuing 8,000 x 12/60 = 1,600 and the kind's half
-// year, 2,000 x 6/60 = 200. From 2023 the account holds 8,000 and the
-// kind, whose amounts stay on the record, retires nothing more: 1,600 a
-// year, the account basis stays 8,000.
+// year, 2,000 x 6/60 = 200. The kind takes its share of the reserve it
+// opened the year with, 3,000 x 2,000 / 10,000 = 600, so the account of
+// 8,000 goes on from 2,400 + 1,600 = 4,000: 1,600 in 2023 and 2024
+// (7,200), and the last 6 months of its life, 8,000 x 6/60 = 800, in 2025,
+// which bring the reserve to the basis. The kind leaves the account once:
+// its cost and date are cleared when its year closes.
 TEST_F(AdrProjectionTest, KindRetiredInALaterYearLeavesTheAccountOnce) {
   KindCost = 2000;
   KindDate = 6302022;
   BuildEntity(kCases[1]);
   FAMasterAsset.AssetNumber = "V1" + std::string(10, ' ');
-  std::string book = "FD";
-  int32_t fyEnd = 12312021;
-  ASSERT_EQ(DepCalc(book, fyEnd), 0);
-  const double expected[] = {2000, 1800, 1600, 1600};
-  for (int y = 1; y <= 4; ++y) EXPECT_NEAR(Projection.ProjDepr(y), expected[y - 1], 0.005) << "year " << 2020 + y;
+  ExpectLife({2000, 1800, 1600, 1600, 800, 0}, 8000, 8000);
   EXPECT_NEAR(FAMethArr.Cost, 8000, 0.005);
-  EXPECT_NEAR(FAADRArr.AccountBasis, 8000, 0.005);
+  EXPECT_EQ(FAADRArr.AdrRetiredCost1, 0);
+  EXPECT_NEAR(FAADRArr.Amount292, 2000, 0.005);  // the kind's cost as the year it left kept it
+}
+
+// The same kind retired on 30 June 2021, the current year, as the
+// calculation stored it: 1,600 + 200 = 1,800 for 2021, the account basis
+// 8,000 and the reserve 1,000 less the kind's 1,000 x 2,000 / 10,000 + 200
+// = 600. Closing 2021 takes the kind's share of the opening reserve, 200:
+// 800 + 1,600 = 2,400 at the end of 2021; then 1,600 a year to 7,200 and
+// the last 800 in 2025. The kind, whose date the record still holds the
+// year after, is not taken a second time. An account with salvage option 2
+// keeps it in every projected year.
+TEST_F(AdrProjectionTest, KindRetiredInTheCurrentYearIsTakenOnce) {
+  KindCost = 2000;
+  KindDate = 6302021;
+  Stored2021Year = 1800;
+  StoredContinuing = 1600;
+  StoredBasis = 8000;
+  StoredReserve = 600;
+  Option = "2";
+  BuildEntity(kCases[1]);
+  FAMasterAsset.AssetNumber = "V1" + std::string(10, ' ');
+  ExpectLife({1800, 1600, 1600, 1600, 800, 0}, 8000, 8000);
+  EXPECT_EQ(FAADRArr.SalvageOption, "2");
 }
 
 }  // namespace

@@ -295,3 +295,44 @@ TEST(CloseYear, AdrAssetRollsItsVintageAccountForward) {
     EXPECT_DOUBLE_EQ(M.Amount233, 3200);
   }
 }
+
+// An ADR retirement of kind 1 takes the kind's share of the opening reserve
+// (and its recapture out of the exclusion) in the year of its date only,
+// with or without an ordinary retirement; once its year closes the kind's
+// cost and date are cleared, so no later year takes it again.
+TEST(CloseYear, AdrKindLeavesTheAccountInTheYearOfItsDate) {
+  struct Case {
+    const char* name;
+    int32_t kindDate, retireDate;
+    double fraction, prior, exclusion, costLeft;
+  } cases[] = {
+      // 1,800 of the year + 2,000 x (1 - 2,000 / 10,000); 1,000 - 300 recaptured.
+      {"dated in the year", 6301995, 0, 0.2, 1800 + 1600, 700, 0},
+      {"dated after the year", 6301996, 0, 0, 1800 + 2000, 1000, 2000},
+      // A kind without a date never left the account; the ordinary partial
+      // retirement puts its proceeds (500) into the reserve.
+      {"no date, ordinary retirement", 0, 6301995, 0, 1800 + 500 + 2000, 1000, 2000},
+  };
+  for (const auto& c : cases) {
+    SetUpAsset();
+    Projection.AdrConventionFlag = 1;
+    auto& M = FAMethArr;
+    auto& A = FAADRArr;
+    M.ConventionCode = "4";
+    M.ContinuingDepr = 1800;
+    M.FullBasisDepr = 1800;
+    A.AccountBasis = 8000;
+    A.AdrRetiredCost1 = 2000;
+    A.AdrRetireDate1 = c.kindDate;
+    A.AdrRecapture1 = 300;
+    FARetArr.RecaptureExclusion = 1000;
+    if (c.retireDate != 0) Retire(c.retireDate, 1000);
+    CloseYear();
+    EXPECT_DOUBLE_EQ(Projection.RetiredFraction, c.fraction) << c.name;
+    EXPECT_DOUBLE_EQ(M.PriorAccumDepr, c.prior) << c.name;
+    EXPECT_DOUBLE_EQ(M.PriorAccumFull, c.prior) << c.name;
+    EXPECT_DOUBLE_EQ(FARetArr.RecaptureExclusion, c.exclusion) << c.name;
+    EXPECT_DOUBLE_EQ(A.AdrRetiredCost1, c.costLeft) << c.name;
+    EXPECT_EQ(A.AdrRetireDate1 == 0, c.costLeft == 0 || c.kindDate == 0) << c.name;
+  }
+}
