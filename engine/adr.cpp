@@ -328,12 +328,11 @@ void AdrRetirementConventions(bool five) {
 
 // An ADR retirement belongs to the tax year its date lies in. One dated
 // before the year left the account in its own year: the cost carried into
-// this year is the account basis without it. The roll-forward keeps its
-// amounts on the record (from the third projected year without its date),
-// and one dated after the year has lost its date in verification. Taken
-// out of the account, such a kind would remove its cost and its share of
-// the reserve again in every year but its own, so in any other year it
-// counts as no retirement at all.
+// this year is the account basis without it (the year-end roll-forward
+// clears the kind once its year is closed). One dated after the year has
+// lost its date in verification. Taken out of the account, such a kind
+// would remove its cost and its share of the reserve in a year not its own,
+// so in any other year it counts as no retirement at all.
 void DropKindOutsideYear(int kind) {
   const bool first = kind == AdrKind1;
   const double julian = WV_(first ? WV::AdrDate1Julian : WV::AdrDate2Julian);
