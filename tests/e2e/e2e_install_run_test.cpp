@@ -102,7 +102,7 @@ TEST(InstallRun, FailedStartUpReturnsToOutbatchWhichFails) {
   fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV");
   const auto r = inst.Outbatch({"--device", "screen"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("outbatch: the report run did not end normally"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("outbatch: the report run ended without a report; no report file was made"), std::string::npos) << r.Err;
 }
 
 TEST(InstallRun, MissingReportProgramIsABadRequest) {
@@ -124,7 +124,7 @@ TEST(InstallRun, AbandonedReportIsAFailedRun) {
   // Esc at the first asset, then "abandon this report".
   const auto r = inst.Outbatch({"--device", "disk"}, {{"FWD_KEYS", "{Esc}C"}});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("did not end normally"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("ended without a report"), std::string::npos) << r.Err;
   EXPECT_TRUE(r.Out.empty()) << r.Out;
 }
 

@@ -153,7 +153,11 @@ int ReportOutcome() {
     std::printf("outbatch: the report was written to %s\n", host.c_str());
     return 0;
   }
-  std::string reason = "the report run did not end normally (run state \"" + state + "\")";
+  // Run state "0" says the report program reached its normal end; without a
+  // whole report file it ended without a report (start-up failed, or the
+  // user abandoned the report).
+  std::string reason = state == "0" ? std::string("the report run ended without a report")
+                                    : "the report run did not end normally (run state \"" + state + "\")";
   if (!written)
     reason += name.empty() ? "; no report file was made"
               : exists     ? "; the report file " + name + " is incomplete"
