@@ -220,6 +220,17 @@ int BuildFuzzEntity(Fuzz& z, const std::string& dosPath) {
   if (status != 0) return status;
   const bool whole = z.Chance(30);
   FAHeaderRec header;
+  // Now and then the header's other fields hold anything as well.
+  if (z.Chance(30)) {
+    z.Fill(header, whole);
+  } else {
+    header.MinBookThreshold = reportfix::Amount(0, 13, true);
+    header.Amount120 = reportfix::Amount(0, 13, true);
+    header.Amount127 = reportfix::Amount(0, 13, true);
+    header.Amount134 = reportfix::Amount(0, 13, true);
+    header.Amount141 = reportfix::Amount(0, 13, true);
+    header.Percent180 = reportfix::Amount(0, 5, true);
+  }
   header.EntityName = Fixed(z.Chance(50) ? "FUZZ ENTITY" : z.Text(50), 50);
   header.TaxId = Fixed("12-3456789", 12);
   header.WholeUnitsFlag = whole ? "Y" : "N";
@@ -230,19 +241,13 @@ int BuildFuzzEntity(Fuzz& z, const std::string& dosPath) {
   const int yearEnd = z.Pick(monthEnds);
   header.LastClosedYearEnd = yearEnd + year - 1;
   header.CurrentYearEnd = yearEnd + year;
-  header.MinBookThreshold = reportfix::Amount(0, 13, true);
-  header.Amount120 = reportfix::Amount(0, 13, true);
-  header.Amount127 = reportfix::Amount(0, 13, true);
-  header.Amount134 = reportfix::Amount(0, 13, true);
-  header.Amount141 = reportfix::Amount(0, 13, true);
-  header.Percent180 = reportfix::Amount(0, 5, true);
   if ((status = PutEntityHeader(FAFile.Slot, header)) != 0) return status;
   for (const char* b : {"FD", "BK", "AM"}) {
     FABookRec book;
     book.BookDescription = Fixed(std::string(b) + " BOOK", 25);
     if ((status = PutEntityBook(FAFile.Slot, book, b)) != 0) return status;
   }
-  const int assets = 4 + z.Below(6);
+  const int assets = z.Chance(10) ? 20 + z.Below(30) : 4 + z.Below(6);
   for (int a = 0; a < assets && status == 0; ++a) {
     const std::string number = "F" + std::to_string(100 + a);
     FAMasterAssetRec master;
