@@ -242,7 +242,10 @@ int BuildFuzzEntity(Fuzz& z, const std::string& dosPath) {
   header.LastClosedYearEnd = yearEnd + year - 1;
   header.CurrentYearEnd = yearEnd + year;
   if ((status = PutEntityHeader(FAFile.Slot, header)) != 0) return status;
-  for (const char* b : {"FD", "BK", "AM"}) {
+  // A book may be missing from the entity, and assets may be kept in a book
+  // the report does not ask for.
+  for (const char* b : {"FD", "BK", "AM", "ST"}) {
+    if (z.Chance(15)) continue;
     FABookRec book;
     book.BookDescription = Fixed(std::string(b) + " BOOK", 25);
     if ((status = PutEntityBook(FAFile.Slot, book, b)) != 0) return status;
@@ -253,7 +256,7 @@ int BuildFuzzEntity(Fuzz& z, const std::string& dosPath) {
     FAMasterAssetRec master;
     z.Fill(master, whole);
     if ((status = PutEntityMaster(FAFile.Slot, master, number)) != 0) break;
-    for (const char* b : {"FD", "BK", "AM"})
+    for (const char* b : {"FD", "BK", "AM", "ST"})
       if (z.Chance(85) && (status = PutFuzzAsset(z, number, b, whole, year)) != 0) break;
   }
   const int closed = OpenCloseFAFile(1, FAFile, dosPath, 0);
