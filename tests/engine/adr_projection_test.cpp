@@ -16,8 +16,11 @@
 #include "engine_fixture.h"
 #include "platform/screen/screen.h"
 #include "projection/project.h"
+#include "projection_drive.h"
 
 namespace {
+
+using enginetest::ProjectionDrive;
 
 std::string R(const std::string& text, std::size_t width = 13) {
   return std::string(width - text.size(), ' ') + text;
@@ -52,7 +55,7 @@ const LifeCase kCases[] = {
 
 class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithParamInterface<LifeCase> {
  protected:
-  std::string Root;
+  ProjectionDrive Drive;
   const std::string Path = "C:\\FAADRPRJ.BTV";
   double KindCost = 0;   // an ADR retirement of kind 1 ...
   int32_t KindDate = 0;  // ... and its date
@@ -63,23 +66,10 @@ class AdrProjectionTest : public enginetest::EngineTest, public ::testing::WithP
 
   void SetUp() override {
     enginetest::EngineTest::SetUp();
-    char tmpl[] = "/tmp/fwdadrXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-    setenv("FWD_DRIVES", ("C=" + Root).c_str(), 1);
-    unsetenv("BIO");
-    ScreenTestReset();
-    ResetBtrieveState();
-    ResetFARecords();
-    ResetEntityState();
-    ResetProjection();
+    Drive.Open("fwdadr");
   }
   void TearDown() override {
-    OpenCloseFAFile(1, FAFile, Path, 0);
-    ResetBtrieveState();
-    unsetenv("FWD_DRIVES");
-    std::error_code ec;
-    std::filesystem::remove_all(Root, ec);
+    Drive.Close(Path);
   }
 
   // The current fiscal year is 2021; the asset's 2021 figures are stored

@@ -17,8 +17,11 @@
 #include "itc_fixture.h"
 #include "platform/screen/screen.h"
 #include "projection/project.h"
+#include "projection_drive.h"
 
 namespace {
+
+using enginetest::ProjectionDrive;
 
 std::string R(const std::string& text, std::size_t width = 13) {
   return std::string(width - text.size(), ' ') + text;
@@ -26,28 +29,16 @@ std::string R(const std::string& text, std::size_t width = 13) {
 
 class ListedProjectionTest : public itctest::CreditTest {
  protected:
-  std::string Root;
+  ProjectionDrive Drive;
   const std::string Path = "C:\\FALISTED.BTV";
 
   void SetUp() override {
     itctest::CreditTest::SetUp();
-    char tmpl[] = "/tmp/fwdlistedXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-    setenv("FWD_DRIVES", ("C=" + Root).c_str(), 1);
-    unsetenv("BIO");
-    ScreenTestReset();
-    ResetBtrieveState();
-    ResetFARecords();
-    ResetEntityState();
-    ResetProjection();
+    Drive.Open("fwdlisted");
   }
   void TearDown() override {
-    OpenCloseFAFile(1, FAFile, Path, 0);
+    Drive.Close(Path);
     itctest::CreditTest::TearDown();
-    unsetenv("FWD_DRIVES");
-    std::error_code ec;
-    std::filesystem::remove_all(Root, ec);
   }
 
   // An entity whose current fiscal year is 2021 with one car of 20,000

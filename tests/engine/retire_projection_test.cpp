@@ -15,9 +15,12 @@
 #include "database/records.h"
 #include "platform/screen/screen.h"
 #include "projection/project.h"
+#include "projection_drive.h"
 #include "retire_fixture.h"
 
 namespace {
+
+using enginetest::ProjectionDrive;
 
 std::string R(const std::string& text, std::size_t width = 13) {
   return std::string(width - text.size(), ' ') + text;
@@ -25,28 +28,15 @@ std::string R(const std::string& text, std::size_t width = 13) {
 
 class RetireProjectionTest : public retiretest::RetireTest {
  protected:
-  std::string Root;
+  ProjectionDrive Drive;
   const std::string Path = "C:\\FARETIRE.BTV";
 
   void SetUp() override {
     retiretest::RetireTest::SetUp();
-    char tmpl[] = "/tmp/fwdretireXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-    setenv("FWD_DRIVES", ("C=" + Root).c_str(), 1);
-    unsetenv("BIO");
-    ScreenTestReset();
-    ResetBtrieveState();
-    ResetFARecords();
-    ResetEntityState();
-    ResetProjection();
+    Drive.Open("fwdretire");
   }
   void TearDown() override {
-    OpenCloseFAFile(1, FAFile, Path, 0);
-    ResetBtrieveState();
-    unsetenv("FWD_DRIVES");
-    std::error_code ec;
-    std::filesystem::remove_all(Root, ec);
+    Drive.Close(Path);
   }
 
   // An entity whose current fiscal year is 2021 with one 5-year MACRS asset
