@@ -8,7 +8,7 @@
 
 #include "database/entity.h"
 #include "database/records.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "engine/bookvalues.h"
 #include "engine/load.h"
 #include "projection/project.h"

@@ -27,7 +27,7 @@
 #include "database/entity.h"
 #include "database/records.h"
 #include "driver/chain.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "engine/bookvalues.h"
 #include "engine/context.h"
 #include "engine/exec.h"

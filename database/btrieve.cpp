@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "platform/recordmanager/recordmanager.h"
 #include "ui/message.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "database/btrieve.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 
 CalcTableFileState CALCTBFILE;

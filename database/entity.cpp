@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "database/btrieve.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "ui/dialog.h"
 #include "util/numtext.h"
 #include "util/util.h"

@@ -2,7 +2,7 @@
 #include "database/entitybuild.h"
 
 #include "database/btrieve.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 
 namespace {
 

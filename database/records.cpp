@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "database/btrieve.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "util/numtext.h"
 #include "util/util.h"
 

@@ -2,8 +2,8 @@
 #include "driver/chain.h"
 
 #include "database/btrieve.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "util/util.h"
 

@@ -1,7 +1,7 @@
 // Book-level values and the statutory dates.
 #include "engine/bookvalues.h"
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 

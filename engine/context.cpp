@@ -1,7 +1,7 @@
 // The one instance of the engine's calculation context.
 #include "engine/context.h"
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 
 EngineContextState EngineContext;
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/formulas.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/tables.h"
 #include "util/numtext.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/exec_slots.h"

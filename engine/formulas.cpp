@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/conventions.h"
 #include "util/util.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/tables.h"

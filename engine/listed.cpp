@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/conventions.h"
 #include "engine/exec.h"

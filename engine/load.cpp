@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/tables.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/calctables.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 
 CalcTableState CALCTABLES;
 

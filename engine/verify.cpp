@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/conventions.h"
 #include "engine/dates.h"

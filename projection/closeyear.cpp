@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/entity.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "projection/project.h"
 #include "util/numtext.h"
 #include "util/util.h"

@@ -2,8 +2,8 @@
 #include "projection/heading.h"
 
 #include "database/records.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "projection/output.h"
 #include "projection/project.h"

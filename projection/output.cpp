@@ -3,8 +3,8 @@
 #include "projection/output.h"
 
 #include "driver/chain.h"
-#include "driver/errors.h"
-#include "driver/trace.h"
+#include "database/runtime/errors.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"
 #include "ui/dialog.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "database/entity.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "projection/heading.h"
 #include "projection/output.h"
 #include "projection/project.h"

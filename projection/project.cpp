@@ -5,7 +5,7 @@
 
 #include "database/entity.h"
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/exec.h"

@@ -2,7 +2,7 @@
 #include "projection/setup.h"
 
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/context.h"
 #include "projection/project.h"
 #include "util/numtext.h"

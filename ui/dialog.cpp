@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/trace.h"
-#include "driver/sysctl.h"
+#include "database/runtime/trace.h"
+#include "database/runtime/sysctl.h"
 #include "ui/help.h"
 #include "ui/input.h"
 #include "ui/message.h"

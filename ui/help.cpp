@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "database/btrieve.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/message.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "util/numtext.h"
 #include "util/util.h"
 

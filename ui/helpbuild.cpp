@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "database/btrieve.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"
 #include "ui/help.h"

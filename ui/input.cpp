@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "ui/message.h"
 #include "util/numtext.h"
 #include "util/util.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "driver/trace.h"
-#include "driver/sysctl.h"
+#include "database/runtime/trace.h"
+#include "database/runtime/sysctl.h"
 #include "platform/dos/dos.h"
 #include "util/numtext.h"
 #include "util/util.h"

@@ -5,7 +5,7 @@
 
 #include "driver/chain.h"
 #include "driver/driver.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "projection/output.h"
 #include "ui/dialog.h"

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 
 // Some system headers define MAX and MIN as macros; these names are ours.
 #ifdef MAX

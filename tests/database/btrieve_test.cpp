@@ -1,6 +1,6 @@
 // The record-manager access layer: the slot table, open modes, lock
 // retries, file creation and its specification, the DOS file table.
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "tests/database/dbfixture.h"
 

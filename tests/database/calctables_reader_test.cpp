@@ -13,7 +13,7 @@
 
 #include "database/btrieve.h"
 #include "database/calctables.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "platform/dos/dos.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "database/entity.h"
 #include "database/entitybuild.h"
 #include "database/records.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "platform/recordmanager/recordmanager.h"
 #include "platform/screen/screen.h"
 

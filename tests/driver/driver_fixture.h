@@ -8,8 +8,8 @@
 #include <string>
 
 #include "database/btrieve.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine_fixture.h"
 #include "util/numtext.h"
 #include "util/util.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "engine/load.h"
 #include "retire_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/records.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "platform/dos/dos.h"
 #include "projection/heading.h"
 #include "projection/output.h"

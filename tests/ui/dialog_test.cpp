@@ -237,7 +237,7 @@ TEST_F(Dialogs, QuestionOnTheBottomLines) {
 }  // namespace
 
 #include "database/btrieve.h"
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 #include "tests/support/installation.h"
 
 namespace {

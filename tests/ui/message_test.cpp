@@ -140,8 +140,8 @@ TEST_F(MessageLine, ColourTablePerDisplayType) {
 #include <sstream>
 
 #include "database/btrieve.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "tests/support/installation.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "database/entity.h"
 #include "database/entitybuild.h"
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/screen/screen.h"
 #include "tools/fastool/fastool.h"
 

@@ -1,7 +1,7 @@
 // fastool entity: a new, empty entity file with its header and book records.
 #include <cstdio>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "tools/fastool/fastool.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "database/calctables.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/program.h"
 #include "tools/fastool/fastool.h"
 #include "ui/helpbuild.h"

@@ -6,7 +6,7 @@
 #include "database/btrieve.h"
 #include "database/entity.h"
 #include "database/records.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "tools/fastool/fastool.h"
 #include "util/numtext.h"
 #include "util/util.h"

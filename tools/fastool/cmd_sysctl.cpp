@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "tools/fastool/fastool.h"
 
 namespace {

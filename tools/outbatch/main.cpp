@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "driver/chain.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "driver/chain.h"
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/dos/dos.h"
 #include "util/util.h"

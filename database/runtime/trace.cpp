@@ -1,13 +1,13 @@
 // Routine-entry trace, the test-flag handler (debug prompt and trace file)
 // and the module error handler's bookkeeping.
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 
 #include <cctype>
 
 #include "database/btrieve.h"
 #include "driver/chain.h"
-#include "driver/errors.h"
-#include "driver/sysctl.h"
+#include "database/runtime/errors.h"
+#include "database/runtime/sysctl.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"

@@ -1,13 +1,13 @@
 // The exception screen, the "Other Information" block, the file-table
 // screen and the unattended error log.
-#include "driver/errors.h"
+#include "database/runtime/errors.h"
 
 #include <algorithm>
 
 #include "database/btrieve.h"
 #include "driver/chain.h"
-#include "driver/sysctl.h"
-#include "driver/trace.h"
+#include "database/runtime/sysctl.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"

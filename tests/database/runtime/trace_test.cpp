@@ -2,7 +2,7 @@
 // trace file) and the module error handler.
 #include <regex>
 
-#include "driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 using TraceTest = DriverTest;
 

@@ -1,10 +1,10 @@
 // System control file: reading, items, writing back, and the directories.
-#include "driver/sysctl.h"
+#include "database/runtime/sysctl.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "driver/trace.h"
+#include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"

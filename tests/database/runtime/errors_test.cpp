@@ -1,9 +1,9 @@
 // The exception screen, its error log, and the file-table screen.
-#include "driver/errors.h"
+#include "database/runtime/errors.h"
 
 #include <regex>
 
-#include "driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 using ErrorsTest = DriverTest;
 

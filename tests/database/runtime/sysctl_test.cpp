@@ -1,7 +1,7 @@
 // System control file: finding it, items, writing back, directories.
 #include <filesystem>
 
-#include "driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 namespace fs = std::filesystem;
 
