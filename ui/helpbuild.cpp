@@ -10,6 +10,7 @@
 #include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/screen.h"
+#include "util/cli.h"
 #include "ui/help.h"
 #include "util/numtext.h"
 
@@ -213,18 +214,16 @@ int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName
 
 int CmdHelpFile(const std::vector<std::string>& args) {
   TRACEPROC("QHELPBLD/CmdHelpFile%");
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("usage: fastool helpfile SOURCE HELPFILE\n"
-                "  builds the help file HELPFILE (a DOS path, or a host path beginning with /)\n"
-                "  from the readable source SOURCE (see data/help/*.txt)\n");
-    return 0;
-  }
-  if (args.size() != 2) {
-    std::fprintf(stderr, "fastool helpfile: expected SOURCE and HELPFILE (fastool helpfile --help)\n");
-    return 2;
-  }
+  auto app = CliApp("fastool helpfile", "usage: fastool helpfile SOURCE HELPFILE",
+                    "Builds the help file HELPFILE (a DOS path, or a host path beginning with /)\n"
+                    "from the readable source SOURCE (see data/help/*.txt).\n");
+  std::string source, helpFile;
+  app->add_option("SOURCE", source, "the readable source")->required();
+  app->add_option("HELPFILE", helpFile, "the help file to write")->required();
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
   std::string message;
-  if (BuildHelpFile(args[0], args[1], message) != 0) {
+  if (BuildHelpFile(source, helpFile, message) != 0) {
     std::fprintf(stderr, "fastool helpfile: %s\n", message.c_str());
     return 1;
   }

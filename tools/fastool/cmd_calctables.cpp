@@ -7,37 +7,29 @@
 
 #include "database/calctables.h"
 #include "tools/fastool/fastool.h"
+#include "util/cli.h"
 
 namespace {
 
-void Help() {
-  std::printf(
-      "usage: fastool calctables [--source DIR] [--output FILE]\n"
-      "Writes the calculation tables file FILE (default CALCTB in the current directory)\n"
-      "from the table sources in DIR (default data/calctables): the manifest tables.csv\n"
-      "and the table files it names. Every value is checked against its table's type and\n"
-      "shape; on any fault nothing is written and the file and line are named.\n"
-      "Paths may be DOS paths (drives mapped by FWD_DRIVES) or host paths from \"/\".\n");
-}
+const char* const kCalctablesUsage =
+    "usage: fastool calctables [--source DIR] [--output FILE]";
+const char* const kCalctablesDescription =
+    "Writes the calculation tables file FILE (default CALCTB in the current directory)\n"
+    "from the table sources in DIR (default data/calctables): the manifest tables.csv\n"
+    "and the table files it names. Every value is checked against its table's type and\n"
+    "shape; on any fault nothing is written and the file and line are named.\n"
+    "Paths may be DOS paths (drives mapped by FWD_DRIVES) or host paths from \"/\".\n";
 
 }  // namespace
 
 int CmdCalcTables(const std::vector<std::string>& args) {
+  auto app = CliApp("fastool calctables", kCalctablesUsage, kCalctablesDescription);
   std::string source = "data/calctables";
   std::string output = "CALCTB";
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      Help();
-      return 0;
-    }
-    if ((a == "--source" || a == "--output") && i + 1 < args.size()) {
-      (a == "--source" ? source : output) = args[++i];
-      continue;
-    }
-    std::fprintf(stderr, "fastool calctables: unexpected argument \"%s\" (see --help)\n", a.c_str());
-    return 2;
-  }
+  app->add_option("--source", source, "the folder of the table sources (default data/calctables)");
+  app->add_option("--output", output, "the calculation tables file to write (default CALCTB)");
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
   std::vector<CalcTableBlock> blocks;
   std::string message;
   int status = ReadCalcTableSources(source, blocks, message);

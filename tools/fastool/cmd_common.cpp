@@ -1,6 +1,6 @@
-// Shared pieces of the installation tool's subcommands: argument parsing,
-// dates and numbers as users write them, code-page-437 text, and the
-// creation of a new entity file.
+// Shared pieces of the installation tool's subcommands: dates and numbers
+// as users write them, code-page-437 text, and the creation of a new entity
+// file.
 #include <cstdio>
 #include <filesystem>
 
@@ -10,58 +10,6 @@
 #include "database/runtime/trace.h"
 #include "platform/screen/screen.h"
 #include "tools/fastool/fastool.h"
-
-bool ToolArgs::Has(const std::string& flag) const {
-  for (const std::string& f : Flags)
-    if (f == flag) return true;
-  return false;
-}
-
-std::string ToolArgs::Get(const std::string& option, const std::string& fallback) const {
-  auto it = Options.find(option);
-  return it == Options.end() ? fallback : it->second;
-}
-
-bool ParseToolArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
-                   const std::vector<std::string>& flagOptions, ToolArgs& out, std::string& message) {
-  TRACEPROC("FASTOOL/ParseToolArgs%");
-  auto listed = [](const std::vector<std::string>& list, const std::string& name) {
-    for (const std::string& s : list)
-      if (s == name) return true;
-    return false;
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::string value;
-      bool inlineValue = false;
-      const size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a = a.substr(0, eq);
-        inlineValue = true;
-      }
-      if (listed(valueOptions, a)) {
-        if (!inlineValue) {
-          if (i + 1 >= args.size()) {
-            message = "option " + a + " needs a value";
-            return false;
-          }
-          value = args[++i];
-        }
-        out.Options[a] = value;
-      } else if (listed(flagOptions, a) && !inlineValue) {
-        out.Flags.push_back(a);
-      } else {
-        message = "unknown option \"" + a + "\" (see --help)";
-        return false;
-      }
-    } else {
-      out.Positional.push_back(a);
-    }
-  }
-  return true;
-}
 
 std::string HostAbsolute(const std::string& path) {
   TRACEPROC("FASTOOL/HostAbsolute$");

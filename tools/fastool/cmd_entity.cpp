@@ -3,19 +3,19 @@
 
 #include "database/runtime/trace.h"
 #include "tools/fastool/fastool.h"
+#include "util/cli.h"
 
 namespace {
 
-void Help() {
-  std::printf(
-      "usage: fastool entity FILE --name NAME --year-end YYYY-MM-DD [--tax-id ID]\n"
-      "                      [--whole-units] [--kind CODE] [--books FD,BK,AM]\n"
-      "Creates the entity file FILE (an entity's fixed-asset file, named FA + the\n"
-      "entity number + .BTV in the entity data directory) with its header and one\n"
-      "book record per book. --year-end is the end of the current fiscal year; the\n"
-      "year before it counts as the last closed one. --whole-units keeps the\n"
-      "entity's amounts in whole units instead of cents. An existing file is refused.\n");
-}
+const char* const kEntityUsage =
+    "usage: fastool entity FILE --name NAME --year-end YYYY-MM-DD [--tax-id ID]\n"
+    "                      [--whole-units] [--kind CODE] [--books FD,BK,AM]";
+const char* const kEntityDescription =
+    "Creates the entity file FILE (an entity's fixed-asset file, named FA + the\n"
+    "entity number + .BTV in the entity data directory) with its header and one\n"
+    "book record per book. --year-end is the end of the current fiscal year; the\n"
+    "year before it counts as the last closed one. --whole-units keeps the\n"
+    "entity's amounts in whole units instead of cents. An existing file is refused.\n";
 
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> out;
@@ -35,42 +35,28 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 int CmdEntity(const std::vector<std::string>& args) {
   TRACEPROC("FASTOOL/CmdEntity%");
-  ToolArgs a;
-  std::string message;
-  if (!ParseToolArgs(args, {"--name", "--year-end", "--tax-id", "--kind", "--books"}, {"--whole-units", "--help", "-h"},
-                     a, message)) {
-    ToolReason("entity", message);
-    return 2;
-  }
-  if (a.Has("--help")) {
-    Help();
-    return 0;
-  }
-  if (a.Positional.size() != 1) {
-    ToolReason("entity", "give exactly one entity file (see --help)");
-    return 2;
-  }
+  auto app = CliApp("fastool entity", kEntityUsage, kEntityDescription);
+  std::string file, yearEnd, books;
   NewEntity e;
-  e.Name = a.Get("--name");
-  if (e.Name.empty()) {
-    ToolReason("entity", "--name is required");
-    return 2;
-  }
-  if (!ParseToolDate(a.Get("--year-end"), e.YearEnd)) {
-    ToolReason("entity", "--year-end needs a date as YYYY-MM-DD");
-    return 2;
-  }
-  e.TaxId = a.Get("--tax-id");
-  e.Kind = a.Get("--kind");
-  e.WholeUnits = a.Has("--whole-units");
-  if (a.Options.count("--books")) e.Books = SplitList(a.Get("--books"));
-  const std::string path = HostAbsolute(a.Positional[0]);
+  app->add_option("FILE", file, "the entity file to create")->required();
+  app->add_option("--name", e.Name, "the entity's name")->required();
+  app->add_option("--year-end", yearEnd, "the end of the current fiscal year, YYYY-MM-DD");
+  app->add_option("--tax-id", e.TaxId, "the entity's tax identification number");
+  app->add_option("--kind", e.Kind, "the entity's kind code");
+  app->add_option("--books", books, "the book codes, book 1 first (default FD,BK,AM)");
+  app->add_flag("--whole-units", e.WholeUnits, "amounts in whole units instead of cents");
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
+  if (!ParseToolDate(yearEnd, e.YearEnd)) return CliUsageError(*app, "--year-end needs a date as YYYY-MM-DD");
+  if (app->count("--books")) e.Books = SplitList(books);
+  const std::string path = HostAbsolute(file);
+  std::string message;
   if (CreateNewEntity(path, e, message) != 0) {
     ToolReason("entity", message);
     return 1;
   }
   std::printf("%s: entity \"%s\", fiscal year ending %s, books", path.c_str(), e.Name.c_str(),
-              a.Get("--year-end").c_str());
+              yearEnd.c_str());
   for (const std::string& b : e.Books) std::printf(" %s", b.c_str());
   std::printf("\n");
   return 0;

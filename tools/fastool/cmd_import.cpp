@@ -44,6 +44,7 @@
 #include "platform/dos/dos.h"
 #include "projection/setup.h"
 #include "tools/fastool/fastool.h"
+#include "util/cli.h"
 #include "util/numtext.h"
 #include "util/util.h"
 
@@ -672,26 +673,25 @@ int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string
   return 1;
 }
 
-void Help() {
-  std::printf(
-      "usage: fastool import ENTITY-FILE ASSETS.csv [--tables FILE] [--stop-on-warning]\n"
-      "Adds the assets of ASSETS.csv to the entity file. The first row names the\n"
-      "columns: AssetNumber, BookCode, the master and method record fields by name\n"
-      "(Description, MethodCode, ConventionCode, PropertyType, InServiceDate,\n"
-      "LifeMonths, Cost, Salvage, BusinessUsePct, Sec179Elected, SwitchCode, ...)\n"
-      "and the detail record fields by a kind prefix: 280f., ret., itc., laser.,\n"
-      "uop., adr. (ret.RetireDate, ret.RetiredCost, itc.ItcCode, uop.TotalUnits, ...).\n"
-      "One row per asset and book. Required: AssetNumber, BookCode, MethodCode,\n"
-      "ConventionCode, InServiceDate, LifeMonths, Cost. Dates are YYYY-MM-DD (or\n"
-      "MM/DD/YYYY), amounts plain decimal numbers, percentages percents.\n"
-      "Unless a row gives PriorAccumDepr, the asset is calculated from its first\n"
-      "fiscal year up to the current one, closing each year, and the current\n"
-      "year's figures are stored. The calculation tables come from --tables or the\n"
-      "installation's system control file in the current directory.\n"
-      "On any error nothing is written and the line and column are named. An asset\n"
-      "the calculation does not accept is a warning; --stop-on-warning makes it an\n"
-      "error.\n");
-}
+const char* const kImportUsage =
+    "usage: fastool import ENTITY-FILE ASSETS.csv [--tables FILE] [--stop-on-warning]";
+const char* const kImportDescription =
+    "Adds the assets of ASSETS.csv to the entity file. The first row names the\n"
+    "columns: AssetNumber, BookCode, the master and method record fields by name\n"
+    "(Description, MethodCode, ConventionCode, PropertyType, InServiceDate,\n"
+    "LifeMonths, Cost, Salvage, BusinessUsePct, Sec179Elected, SwitchCode, ...)\n"
+    "and the detail record fields by a kind prefix: 280f., ret., itc., laser.,\n"
+    "uop., adr. (ret.RetireDate, ret.RetiredCost, itc.ItcCode, uop.TotalUnits, ...).\n"
+    "One row per asset and book. Required: AssetNumber, BookCode, MethodCode,\n"
+    "ConventionCode, InServiceDate, LifeMonths, Cost. Dates are YYYY-MM-DD (or\n"
+    "MM/DD/YYYY), amounts plain decimal numbers, percentages percents.\n"
+    "Unless a row gives PriorAccumDepr, the asset is calculated from its first\n"
+    "fiscal year up to the current one, closing each year, and the current\n"
+    "year's figures are stored. The calculation tables come from --tables or the\n"
+    "installation's system control file in the current directory.\n"
+    "On any error nothing is written and the line and column are named. An asset\n"
+    "the calculation does not accept is a warning; --stop-on-warning makes it an\n"
+    "error.\n";
 
 }  // namespace
 
@@ -882,27 +882,21 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
 
 int CmdImport(const std::vector<std::string>& args) {
   TRACEPROC("FASTOOL/CmdImport%");
-  ToolArgs a;
-  std::string message;
-  if (!ParseToolArgs(args, {"--tables"}, {"--stop-on-warning", "--help", "-h"}, a, message)) {
-    ToolReason("import", message);
-    return 2;
-  }
-  if (a.Has("--help") || a.Has("-h")) {
-    Help();
-    return 0;
-  }
-  if (a.Positional.size() != 2) {
-    ToolReason("import", "give the entity file and the CSV file (see --help)");
-    return 2;
-  }
+  auto app = CliApp("fastool import", kImportUsage, kImportDescription);
+  std::string entityArg, csvArg, tablesArg;
   ImportOptions options;
-  options.StopOnWarning = a.Has("--stop-on-warning");
-  if (a.Options.count("--tables")) options.TablesPath = HostAbsolute(a.Get("--tables"));
+  app->add_option("ENTITY-FILE", entityArg, "the entity file to import into")->required();
+  app->add_option("ASSETS-CSV", csvArg, "the CSV file of the assets")->required();
+  app->add_option("--tables", tablesArg, "the calculation tables file (default: the installation's)");
+  app->add_flag("--stop-on-warning", options.StopOnWarning, "an asset the calculation does not accept fails the import");
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
+  if (!tablesArg.empty()) options.TablesPath = HostAbsolute(tablesArg);
   std::vector<std::string> warnings;
   int imported = 0;
-  const std::string entity = HostAbsolute(a.Positional[0]);
-  const int status = ImportAssets(entity, HostAbsolute(a.Positional[1]), options, warnings, imported, message);
+  std::string message;
+  const std::string entity = HostAbsolute(entityArg);
+  const int status = ImportAssets(entity, HostAbsolute(csvArg), options, warnings, imported, message);
   for (const std::string& w : warnings)
     std::fprintf(stderr, "fastool import: warning: %s\n", FromCodePage437(w).c_str());
   if (status != 0) {

@@ -17,6 +17,7 @@
 #include "database/runtime/trace.h"
 #include "platform/chain/program.h"
 #include "tools/fastool/fastool.h"
+#include "util/cli.h"
 #include "ui/helpbuild.h"
 
 namespace {
@@ -45,17 +46,16 @@ const Item kItems[] = {
 
 const char* const kPrograms[] = {"fwdsched", "outbatch", "spoolout", "fastool"};
 
-void Help() {
-  std::printf(
-      "usage: fastool init DIR [--data SOURCE-DATA] [--force]\n"
-      "Creates a complete sample installation in DIR: the system control file, the\n"
-      "drive map (DIR/fwd.env, to source), the program, entity and data directories,\n"
-      "the calculation tables file and the help files built from their sources, and\n"
-      "the sample entity 001 imported from SOURCE-DATA/sample/assets.csv.\n"
-      "SOURCE-DATA is the data folder of the source tree (found from the program's\n"
-      "own directory when not given). A DIR that exists and is not empty is refused;\n"
-      "--force replaces it with a fresh installation.\n");
-}
+const char* const kInitUsage =
+    "usage: fastool init DIR [--data SOURCE-DATA] [--force]";
+const char* const kInitDescription =
+    "Creates a complete sample installation in DIR: the system control file, the\n"
+    "drive map (DIR/fwd.env, to source), the program, entity and data directories,\n"
+    "the calculation tables file and the help files built from their sources, and\n"
+    "the sample entity 001 imported from SOURCE-DATA/sample/assets.csv.\n"
+    "SOURCE-DATA is the data folder of the source tree (found from the program's\n"
+    "own directory when not given). A DIR that exists and is not empty is refused;\n"
+    "--force replaces it with a fresh installation.\n";
 
 // The source tree's data folder, searched upward from the program directory.
 std::string FindDataDir() {
@@ -183,21 +183,16 @@ bool Build(const fs::path& stage, const fs::path& dir, const fs::path& data, std
 
 int CmdInit(const std::vector<std::string>& args) {
   TRACEPROC("FASTOOL/CmdInit%");
-  ToolArgs a;
+  auto app = CliApp("fastool init", kInitUsage, kInitDescription);
+  std::string dirArg, dataArg;
+  bool force = false;
+  app->add_option("DIR", dirArg, "the installation directory to create")->required();
+  app->add_option("--data", dataArg, "the source data folder (calctables, help, sample)");
+  app->add_flag("--force", force, "replace a DIR that is not empty");
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
   std::string message;
-  if (!ParseToolArgs(args, {"--data"}, {"--force", "--help", "-h"}, a, message)) {
-    ToolReason("init", message);
-    return 2;
-  }
-  if (a.Has("--help") || a.Has("-h")) {
-    Help();
-    return 0;
-  }
-  if (a.Positional.size() != 1) {
-    ToolReason("init", "give exactly one installation directory (see --help)");
-    return 2;
-  }
-  const fs::path dir = HostAbsolute(a.Positional[0]);
+  const fs::path dir = HostAbsolute(dirArg);
   std::error_code ec;
   const bool exists = fs::exists(dir, ec);
   if (exists && !fs::is_directory(dir, ec)) {
@@ -205,11 +200,11 @@ int CmdInit(const std::vector<std::string>& args) {
     return 1;
   }
   const bool empty = !exists || fs::is_empty(dir, ec);
-  if (!empty && !a.Has("--force")) {
+  if (!empty && !force) {
     ToolReason("init", dir.string() + " exists and is not empty (--force replaces it)");
     return 1;
   }
-  const fs::path data = a.Options.count("--data") ? fs::path(HostAbsolute(a.Get("--data"))) : fs::path(FindDataDir());
+  const fs::path data = !dataArg.empty() ? fs::path(HostAbsolute(dataArg)) : fs::path(FindDataDir());
   if (data.empty() || !fs::exists(data / "calctables" / "tables.csv")) {
     ToolReason("init", "the source data folder (calctables, help, sample) was not found; give it with --data");
     return 1;

@@ -8,21 +8,21 @@
 #include "database/records.h"
 #include "database/runtime/trace.h"
 #include "tools/fastool/fastool.h"
+#include "util/cli.h"
 #include "util/numtext.h"
 #include "util/util.h"
 
 namespace {
 
-void Help() {
-  std::printf(
-      "usage: fastool records FILE [--kind K] [--csv] [--all]\n"
-      "Lists the records of the record-manager file FILE in record-number order.\n"
-      "Records of an entity file are decoded by kind, one field a line (blank and\n"
-      "zero fields are left out unless --all is given). K keeps one kind: header,\n"
-      "book, master, method, 280f, ret, itc, laser, uop or adr. --csv writes every\n"
-      "field as the line \"record,kind,book,asset,field,value\" for scripts.\n"
-      "Records of other files are shown as their printable text.\n");
-}
+const char* const kRecordsUsage =
+    "usage: fastool records FILE [--kind K] [--csv] [--all]";
+const char* const kRecordsDescription =
+    "Lists the records of the record-manager file FILE in record-number order.\n"
+    "Records of an entity file are decoded by kind, one field a line (blank and\n"
+    "zero fields are left out unless --all is given). K keeps one kind: header,\n"
+    "book, master, method, 280f, ret, itc, laser, uop or adr. --csv writes every\n"
+    "field as the line \"record,kind,book,asset,field,value\" for scripts.\n"
+    "Records of other files are shown as their printable text.\n";
 
 struct Output {
   bool Csv = false;
@@ -127,33 +127,21 @@ void ShowRaw(const std::string& data, long recno, const Output& out) {
 
 int CmdRecords(const std::vector<std::string>& args) {
   TRACEPROC("FASTOOL/CmdRecords%");
-  ToolArgs a;
-  std::string message;
-  if (!ParseToolArgs(args, {"--kind"}, {"--csv", "--all", "--help", "-h"}, a, message)) {
-    ToolReason("records", message);
-    return 2;
-  }
-  if (a.Has("--help") || a.Has("-h")) {
-    Help();
-    return 0;
-  }
-  if (a.Positional.size() != 1) {
-    ToolReason("records", "give exactly one record-manager file (see --help)");
-    return 2;
-  }
-  std::string only = a.Get("--kind");
+  auto app = CliApp("fastool records", kRecordsUsage, kRecordsDescription);
+  std::string fileArg, only;
+  Output out;
+  app->add_option("FILE", fileArg, "the record-manager file to list")->required();
+  app->add_option("--kind", only, "keep one kind of record");
+  app->add_flag("--csv", out.Csv, "one line \"record,kind,book,asset,field,value\" per field");
+  app->add_flag("--all", out.All, "show blank and zero fields too");
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
   if (only == "asset") only = "method";
   static const char* const known[] = {"", "header", "book", "master", "method", "280f", "ret", "itc", "laser", "uop", "adr"};
   bool knownKind = false;
   for (const char* k : known) knownKind = knownKind || only == k;
-  if (!knownKind) {
-    ToolReason("records", "unknown kind \"" + only + "\" (see --help)");
-    return 2;
-  }
-  Output out;
-  out.Csv = a.Has("--csv");
-  out.All = a.Has("--all");
-  const std::string path = HostAbsolute(a.Positional[0]);
+  if (!knownKind) return CliUsageError(*app, "unknown kind \"" + only + "\"");
+  const std::string path = HostAbsolute(fileArg);
 
   ResetFARecords();
   FAFileType file;

@@ -6,17 +6,17 @@
 
 #include "database/runtime/trace.h"
 #include "tools/fastool/fastool.h"
+#include "util/cli.h"
 
 namespace {
 
-void Help() {
-  std::printf(
-      "usage: fastool sysctl FILE get N\n"
-      "       fastool sysctl FILE set N VALUE\n"
-      "Shows item N (1 to 300) of the system control file FILE without its trailing\n"
-      "blanks, or stores VALUE (at most 10 characters, padded with blanks) into it.\n"
-      "A missing file is created by set, with every other item blank.\n");
-}
+const char* const kSysctlUsage =
+    "usage: fastool sysctl FILE get N\n"
+    "       fastool sysctl FILE set N VALUE";
+const char* const kSysctlDescription =
+    "Shows item N (1 to 300) of the system control file FILE without its trailing\n"
+    "blanks, or stores VALUE (at most 10 characters, padded with blanks) into it.\n"
+    "A missing file is created by set, with every other item blank.\n";
 
 bool ItemNumber(const std::string& text, int& n) {
   if (text.empty() || text.size() > 3) return false;
@@ -30,18 +30,17 @@ bool ItemNumber(const std::string& text, int& n) {
 
 int CmdSysctl(const std::vector<std::string>& args) {
   TRACEPROC("FASTOOL/CmdSysctl%");
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    Help();
-    return 0;
-  }
-  const bool get = args.size() == 3 && args[1] == "get";
-  const bool set = args.size() == 4 && args[1] == "set";
+  auto app = CliApp("fastool sysctl", kSysctlUsage, kSysctlDescription);
+  std::vector<std::string> words;
+  app->add_option("FILE ACTION ITEM [VALUE]", words, "the file, get or set, the item number and the value to set");
+  const int parsed = CliParse(*app, args);
+  if (parsed >= 0) return parsed;
+  const bool get = words.size() == 3 && words[1] == "get";
+  const bool set = words.size() == 4 && words[1] == "set";
   int n = 0;
-  if ((!get && !set) || !ItemNumber(args[2], n)) {
-    ToolReason("sysctl", "usage: fastool sysctl FILE get N | set N VALUE, N from 1 to 300");
-    return 2;
-  }
-  const std::string path = HostAbsolute(args[0]);
+  if ((!get && !set) || !ItemNumber(words[2], n))
+    return CliUsageError(*app, "give FILE get N or FILE set N VALUE, N from 1 to 300");
+  const std::string path = HostAbsolute(words[0]);
   std::string block;
   {
     std::ifstream in(path, std::ios::binary);
@@ -61,11 +60,8 @@ int CmdSysctl(const std::vector<std::string>& args) {
     std::printf("%s\n", FromCodePage437(item).c_str());
     return 0;
   }
-  const std::string value = ToCodePage437(args[3]);
-  if (value.size() > 10) {
-    ToolReason("sysctl", "an item holds at most 10 characters");
-    return 2;
-  }
+  const std::string value = ToCodePage437(words[3]);
+  if (value.size() > 10) return CliUsageError(*app, "an item holds at most 10 characters");
   std::string item = value;
   item.resize(10, ' ');
   block.replace(at, 10, item);

@@ -1,6 +1,7 @@
 // The installation tool's subcommands. Each takes the arguments after its
 // name and returns the process exit status (0 = done; 1 = the job failed,
-// with a one-line reason on stderr; 2 = wrong arguments).
+// with a one-line reason on stderr; 2 = wrong arguments). Each parses its
+// arguments with the suite's command line (util/cli.h).
 //
 // File arguments are host paths (relative ones to the current directory).
 // The tool works on the host side of an installation, so it reaches host
@@ -35,19 +36,6 @@ int CmdSysctl(const std::vector<std::string>& args);
 
 // ---------------------------------------------------------------------------
 // Shared pieces of the subcommands (cmd_common.cpp).
-
-// The arguments of a subcommand: positional ones, "--name value" options and
-// "--flag" switches. Parse fails (message set) on an unknown option or a
-// missing value.
-struct ToolArgs {
-  std::vector<std::string> Positional;
-  std::map<std::string, std::string> Options;  // "--name" -> value
-  std::vector<std::string> Flags;              // "--flag"
-  bool Has(const std::string& flag) const;
-  std::string Get(const std::string& option, const std::string& fallback = "") const;
-};
-bool ParseToolArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
-                   const std::vector<std::string>& flagOptions, ToolArgs& out, std::string& message);
 
 // The absolute host path of a path given on the command line. The record
 // layer takes host paths beginning with "/" as they stand.

@@ -1,5 +1,6 @@
 // fastool: the installation's tool. One subcommand per job; the table below
-// is the whole dispatch (add a line per subcommand).
+// is the whole dispatch (add a line per subcommand). Each subcommand parses
+// its own arguments with the suite's command line (util/cli.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "tools/fastool/fastool.h"
 #include "ui/helpbuild.h"
+#include "util/cli.h"
 
 namespace {
 
@@ -31,16 +33,20 @@ void Usage(FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     Usage(stderr);
-    return 2;
+    return EXIT_USAGE;
   }
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     Usage(stdout);
     return 0;
   }
+  if (name == "--version") {
+    std::printf("%s\n", kSuiteVersion);
+    return 0;
+  }
   for (const FastoolEntry& e : kCommands)
     if (name == e.name) return e.run(std::vector<std::string>(argv + 2, argv + argc));
-  std::fprintf(stderr, "fastool: unknown command \"%s\"\n", name.c_str());
+  std::fprintf(stderr, "fastool: unknown command \"%s\" (see --help)\n", name.c_str());
   Usage(stderr);
-  return 2;
+  return EXIT_USAGE;
 }

@@ -19,24 +19,24 @@
 #include "platform/chain/common.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"
+#include "util/cli.h"
 #include "util/util.h"
 
 namespace {
 
-constexpr int EXIT_BAD_OPTION = 2;
+constexpr int EXIT_BAD_OPTION = EXIT_USAGE;
 const char* const kStateField = "OutbatchState";
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: outbatch [--report N] [--from ASSET] [--to ASSET] [--books B1,B2,B3]\n"
-               "                [--device printer|disk|screen] [--tag C] [--as-of fye|calc] [--copies N]\n"
-               "Requests a report of the entity named by the system control file of the current\n"
-               "directory and starts the report program. Defaults: report 15 (FAS-96 PROJECTION\n"
-               "REPORT), all assets, books FD,BK,AM, device screen, tag A, figures as of fiscal year\n"
-               "end, one copy. The report goes to the print utility (printer, screen) or stays in\n"
-               "the data directory as FWDS + WSID + tag + .DAT (disk), and outbatch then says\n"
-               "where it is. Exit status: 0 the report was written, 1 the run failed, 2 a bad option.\n");
-}
+const char* const kUsage =
+    "usage: outbatch [--report N] [--from ASSET] [--to ASSET] [--books B1,B2,B3]\n"
+    "                [--device printer|disk|screen] [--tag C] [--as-of fye|calc] [--copies N]";
+const char* const kDescription =
+    "Requests a report of the entity named by the system control file of the current\n"
+    "directory and starts the report program. Defaults: report 15 (FAS-96 PROJECTION\n"
+    "REPORT), all assets, books FD,BK,AM, device screen, tag A, figures as of fiscal year\n"
+    "end, one copy. The report goes to the print utility (printer, screen) or stays in\n"
+    "the data directory as FWDS + WSID + tag + .DAT (disk), and outbatch then says\n"
+    "where it is. Exit status: 0 the report was written, 1 the run failed, 2 a bad option.\n";
 
 struct Request {
   int Report = 15;
@@ -48,11 +48,6 @@ struct Request {
   std::string AsOf = "1";
   int Copies = 1;
 };
-
-bool Fail(const std::string& reason) {
-  std::fprintf(stderr, "outbatch: %s\n", reason.c_str());
-  return false;
-}
 
 bool WholeNumber(const std::string& s, int lo, int hi, int& out) {
   if (s.empty() || s.size() > 3) return false;
@@ -67,53 +62,68 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, Request& r) {
-  TRACEPROC("OUTBATCH/ParseOptions%");
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    if (name.rfind("--", 0) != 0) return Fail("unexpected argument \"" + name + "\" (options begin with --; see --help)");
-    if (i + 1 >= args.size()) return Fail("option " + name + " needs a value (see --help)");
-    const std::string v = args[++i];
-    if (name == "--report") {
-      if (!WholeNumber(v, 0, 16, r.Report)) return Fail("--report takes a report number from 0 to 16");
-    } else if (name == "--from" || name == "--to") {
-      if (v.size() > 12) return Fail(name + " takes an asset number of at most 12 characters");
-      for (char c : v)
-        if (static_cast<unsigned char>(c) < 0x20) return Fail(name + " holds a control character");
-      (name == "--from" ? r.From : r.To) = v;
-      if (name == "--to") r.ToGiven = true;
-    } else if (name == "--books") {
-      std::vector<std::string> books;
-      std::string item;
-      for (char c : v + ",") {
-        if (c == ',') books.push_back(Upper(item)), item.clear();
-        else if (c != ' ') item += c;
-      }
-      if (books.size() > 3) return Fail("--books takes at most three book codes");
-      for (int b = 0; b < 3; ++b) r.Books[b] = b < static_cast<int>(books.size()) ? books[b] : "";
-      if (r.Books[0].size() != 2) return Fail("--books: the first book is a two-character code");
-      for (int b = 1; b < 3; ++b)
-        if (!r.Books[b].empty() && r.Books[b].size() != 2) return Fail("--books: a book code has two characters");
-    } else if (name == "--device") {
-      if (v == "printer") r.Device = "1";
-      else if (v == "disk") r.Device = "2";
-      else if (v == "screen") r.Device = "3";
-      else return Fail("--device takes printer, disk or screen");
-    } else if (name == "--tag") {
-      const unsigned char c = v.size() == 1 ? static_cast<unsigned char>(v[0]) : 0;
-      if (!(std::isalnum(c) || c == '_' || c == '-')) return Fail("--tag takes one letter or digit");
-      r.Tag = v;
-    } else if (name == "--as-of") {
-      if (v == "fye") r.AsOf = "1";
-      else if (v == "calc") r.AsOf = "2";
-      else return Fail("--as-of takes fye or calc");
-    } else if (name == "--copies") {
-      if (!WholeNumber(v, 1, 9, r.Copies)) return Fail("--copies takes a number from 1 to 9");
-    } else {
-      return Fail("unknown option \"" + name + "\" (see --help)");
-    }
+// The options as given, before they are checked.
+struct OptionText {
+  std::string Report, From, To, Books, Device, Tag, AsOf, Copies;
+};
+
+void DeclareOptions(CLI::App& app, OptionText& o) {
+  app.add_option("--report", o.Report, "report number, 0 to 16 (default 15)");
+  app.add_option("--from", o.From, "first asset number (default: the first asset)");
+  app.add_option("--to", o.To, "last asset number (default: the last asset)");
+  app.add_option("--books", o.Books, "one to three book codes, book 1 first (default FD,BK,AM)");
+  app.add_option("--device", o.Device, "printer, disk or screen (default screen)");
+  app.add_option("--tag", o.Tag, "one letter or digit in the report file name (default A)");
+  app.add_option("--as-of", o.AsOf, "fye (fiscal year end) or calc (default fye)");
+  app.add_option("--copies", o.Copies, "printed copies, 1 to 9 (default 1)");
+}
+
+// The checked request; "" when every option is right, else the reason.
+std::string CheckOptions(const CLI::App& app, const OptionText& o, Request& r) {
+  TRACEPROC("OUTBATCH/CheckOptions$");
+  auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (given("--report") && !WholeNumber(o.Report, 0, 16, r.Report)) return "--report takes a report number from 0 to 16";
+  for (const char* name : {"--from", "--to"}) {
+    if (!given(name)) continue;
+    const std::string& v = std::string(name) == "--from" ? o.From : o.To;
+    if (v.size() > 12) return std::string(name) + " takes an asset number of at most 12 characters";
+    for (char c : v)
+      if (static_cast<unsigned char>(c) < 0x20) return std::string(name) + " holds a control character";
   }
-  return true;
+  r.From = o.From;
+  r.To = o.To;
+  r.ToGiven = given("--to");
+  if (given("--books")) {
+    std::vector<std::string> books;
+    std::string item;
+    for (char c : o.Books + ",") {
+      if (c == ',') books.push_back(Upper(item)), item.clear();
+      else if (c != ' ') item += c;
+    }
+    if (books.size() > 3) return "--books takes at most three book codes";
+    for (int b = 0; b < 3; ++b) r.Books[b] = b < static_cast<int>(books.size()) ? books[b] : "";
+    if (r.Books[0].size() != 2) return "--books: the first book is a two-character code";
+    for (int b = 1; b < 3; ++b)
+      if (!r.Books[b].empty() && r.Books[b].size() != 2) return "--books: a book code has two characters";
+  }
+  if (given("--device")) {
+    if (o.Device == "printer") r.Device = "1";
+    else if (o.Device == "disk") r.Device = "2";
+    else if (o.Device == "screen") r.Device = "3";
+    else return "--device takes printer, disk or screen";
+  }
+  if (given("--tag")) {
+    const unsigned char c = o.Tag.size() == 1 ? static_cast<unsigned char>(o.Tag[0]) : 0;
+    if (!(std::isalnum(c) || c == '_' || c == '-')) return "--tag takes one letter or digit";
+    r.Tag = o.Tag;
+  }
+  if (given("--as-of")) {
+    if (o.AsOf == "fye") r.AsOf = "1";
+    else if (o.AsOf == "calc") r.AsOf = "2";
+    else return "--as-of takes fye or calc";
+  }
+  if (given("--copies") && !WholeNumber(o.Copies, 1, 9, r.Copies)) return "--copies takes a number from 1 to 9";
+  return "";
 }
 
 // The host path of a DOS path, "" when it cannot be mapped.
@@ -214,13 +224,12 @@ int SendRequest(const Request& r) {
 int main(int argc, char** argv) {
   MODULESTART("OUTBATCH");
   TRACEPROC("OUTBATCH/main%");
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-  if (args.empty()) {
+  auto app = CliApp("outbatch", kUsage, kDescription);
+  OptionText o;
+  DeclareOptions(*app, o);
+  const int parsed = CliParse(*app, argc, argv);
+  if (parsed >= 0) return parsed;
+  if (argc == 1) {
     std::string error;
     const int read = CommonRead(CommonPath(), COMMONBLOCK, error);
     if (read == 2) {
@@ -231,6 +240,7 @@ int main(int argc, char** argv) {
       return ReportOutcome();
   }
   Request r;
-  if (!ParseOptions(args, r)) return EXIT_BAD_OPTION;
+  const std::string bad = CheckOptions(*app, o, r);
+  if (!bad.empty()) return CliUsageError(*app, bad);
   return SendRequest(r);
 }

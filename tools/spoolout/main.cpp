@@ -25,6 +25,7 @@
 #include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/dos/dos.h"
+#include "util/cli.h"
 #include "util/util.h"
 
 extern char** environ;
@@ -160,14 +161,11 @@ int Print(const std::string& text, int copies) {
 
 int main(int argc, char** argv) {
   TRACEPROC("SPOOLOUT/main%");
-  if (argc > 1) {
-    const std::string a = argv[1];
-    std::printf(
-        "usage: spoolout (started by a chain)\n"
-        "Shows the report data file named in the common block (FWD_COMMON) on the terminal\n"
-        "for device 3, or sends it to the print spooler for device 1.\n");
-    return a == "--help" || a == "-h" ? 0 : 2;
-  }
+  auto app = CliApp("spoolout", "usage: spoolout (started by a chain)",
+                    "Shows the report data file named in the common block (FWD_COMMON) on the terminal\n"
+                    "for device 3, or sends it to the print spooler for device 1.\n");
+  const int parsed = CliParse(*app, argc, argv);
+  if (parsed >= 0) return parsed;
   ReceiveCommon();
   MODULESTART("SPOOLOUT");
   const std::string name = QPTRIM(ReportFileName);
