@@ -12,6 +12,7 @@
 #include "engine/load.h"
 #include "engine/verify.h"
 #include "projection/closeyear.h"
+#include "projection/rollforward.h"
 #include "ui/message.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -208,18 +209,9 @@ int DepCalc(std::string& book, int32_t& fyEnd) {
 
   for (int y = 1;; ++y) {
     ShowYear(y);
-    if (y != 1) {
-      // Year 1 takes the figures stored on the records; every later year is
-      // the roll-forward of the one before, run through the engine.
-      CloseYear();
-      Dates1();
-      int16_t mode = 1;
-      TransferAsset(mode);
-      CalcDepr1();
-      CalcDepr2();
-      mode = 2;
-      TransferAsset(mode);
-    }
+    // Year 1 takes the figures stored on the records; every later year is
+    // the roll-forward of the one before, the import's catch-up too.
+    if (y != 1) RollForwardYear();
     P.ProjDepr(y) = YearAmount();
     if (CompareTolerant(P.ProjDepr(y), 0) != 0) P.StartZeroAllowed = 0;
     if (y == ProjYears) break;
@@ -264,13 +256,11 @@ void TransferAsset(int16_t& mode) {
     if (M.HasRetRecord > 0) ArraysToRecords("ret");
     if (M.HasLaserRecord > 0) ArraysToRecords("laser");
     if (M.HasUpRecord > 0) ArraysToRecords("uop");
-    if (M.HasAdrRecord > 0) {
-      ArraysToRecords("adr");
-      // The array form does not store the salvage option, and the reset
-      // after each year empties it in the record; the account keeps the
-      // option it was loaded with in every projected year.
-      SetText(FAADRAsset.SalvageOption, FAADRArr.SalvageOption);
-    }
+    if (M.HasAdrRecord > 0) ArraysToRecords("adr");
+    // The fields the array form loads but does not store back (retirement
+    // and credit dates, the credit election, the ADR salvage option, ...),
+    // which the reset after each year empties in the records.
+    CarryLoadOnlyFields();
     FALOAD();
   } else if (mode == 2) {
     FAUNLOAD(1);

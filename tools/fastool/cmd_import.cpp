@@ -9,9 +9,9 @@
 // The stored figures of the current year are computed the way the regular
 // calculation stores them: unless the row gives the asset's state at the
 // start of the current year (PriorAccumDepr), the asset is brought from its
-// first tax year up to the current one, each earlier year calculated by the
-// engine and closed by the year-end roll-forward, then the current year is
-// calculated and stored.
+// first tax year up to the current one by the report's own roll-forward
+// (projection/rollforward.h: each year closed and the next calculated), so
+// that a report's projected year k shows what an import at year k stores.
 //
 // All or nothing: every row is read, checked and computed before anything
 // is written; the records then go into a copy of the entity file, which
@@ -39,9 +39,9 @@
 #include "engine/load.h"
 #include "engine/tables.h"
 #include "engine/verify.h"
-#include "projection/closeyear.h"
 #include "projection/project.h"
 #include "platform/dos/dos.h"
+#include "projection/rollforward.h"
 #include "projection/setup.h"
 #include "tools/fastool/fastool.h"
 #include "util/cli.h"
@@ -430,55 +430,6 @@ void FillDefaults(ImportRow& row) {
 // ---------------------------------------------------------------------------
 // The calculation of one asset in one book up to the current year.
 
-// Fields that the array form loads but never stores back (codes, dates,
-// flags) go from the array form into the record buffers, so that what the
-// year-end roll-forward changed reaches the next year's calculation and the
-// stored records as the regular calculation would leave them.
-#define IMP_SYNC_TXT(Name) rec.Name = Fit(arr.Name, rec.Name.size());
-#define IMP_SYNC_I32(Name) rec.Name = RoundToInt32(arr.Name);
-#define IMP_SYNC_I16(Name) rec.Name = RoundToInt16(arr.Name);
-#define IMP_SYNC_PKD(Name)
-#define IMP_SYNC_FIL(Name)
-#define IMP_SYNC_ARR_LOAD(Enc, Name) IMP_SYNC_##Enc(Name)
-#define IMP_SYNC_ARR_KEY(Enc, Name)
-#define IMP_SYNC_ARR_NONE(Enc, Name)
-#define IMP_SYNC_ARR_BOTH(Enc, Name)
-#define IMP_SYNC_ARR_MON0(Enc, Name)
-#define IMP_SYNC_ARR_N317(Enc, Name)
-#define IMP_SYNC_ARR_DATE(Enc, Name)
-#define IMP_SYNC_ARR_SHR(Enc, Name)
-#define IMP_SYNC(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) IMP_SYNC_ARR_##Arr(Enc, Name)
-
-std::string Fit(const std::string& s, size_t n) {
-  std::string out = s.substr(0, n);
-  out.resize(n, ' ');
-  return out;
-}
-
-void SyncLoadFields() {
-  TRACEPROC("FAIMPORT/SyncLoadFields");
-  {
-    auto& rec = FAMethAsset;
-    auto& arr = FAMethArr;
-    FAMETHASSET_FIELDS(IMP_SYNC)
-  }
-  {
-    auto& rec = FARetAsset;
-    auto& arr = FARetArr;
-    FARETASSET_FIELDS(IMP_SYNC)
-  }
-  {
-    auto& rec = FAITCAsset;
-    auto& arr = FAITCArr;
-    FAITCASSET_FIELDS(IMP_SYNC)
-  }
-  {
-    auto& rec = FAADRAsset;
-    auto& arr = FAADRArr;
-    FAADRASSET_FIELDS(IMP_SYNC)
-  }
-}
-
 // Section 179 limits of one asset and book, as the projection sets them.
 void SetImportSec179Limits() {
   TRACEPROC("FAIMPORT/SetImportSec179Limits");
@@ -495,19 +446,6 @@ void SetImportSec179Limits() {
 
 // YYYYMMDD of an MMDDYYYY date.
 int64_t Ordered(int32_t d) { return static_cast<int64_t>(d % 10000) * 10000 + d / 10000; }
-
-// The number of fiscal years before the current one that the asset has been
-// in service (0 when it came into service in the current year or later).
-int EarlierYears(int32_t inService, int32_t currentEnd) {
-  TRACEPROC("FAIMPORT/EarlierYears%");
-  if (inService <= 0) return 0;
-  const int cy = currentEnd % 10000;
-  const int cmd = currentEnd / 10000;  // MMDD of the year end
-  const int sy = inService % 10000;
-  const int smd = inService / 10000;
-  const int firstEndYear = smd <= cmd ? sy : sy + 1;
-  return std::max(0, std::min(cy - firstEndYear, 150));
-}
 
 // Runs the engine on the row's records; the results are left in the row.
 // Returns false when the calculation does not accept the asset (warning set).
@@ -548,23 +486,11 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, std::string& warning) 
   SplitDate(FAMethAsset.InServiceDate, Projection.InServiceParts);
   const bool stateGiven = HasColumn(row, "PriorAccumDepr");
   const int earlier = stateGiven ? 0 : EarlierYears(FAMethAsset.InServiceDate, currentEnd);
-  Projection.ProjFyEndDate = currentEnd - (earlier + 1);  // the year end before the first year
-  int16_t toEngine = 1, fromEngine = 2;
-  for (int year = 0; year <= earlier; ++year) {
-    SplitDate(RoundToInt32(FARetArr.RetireDate), Projection.RetireParts);
-    if (year > 0) CloseYear();
-    Dates1();
-    SetImportSec179Limits();
-    SyncLoadFields();
-    TransferAsset(toEngine);
-    CalcDepr1();
-    CalcDepr2();
-    TransferAsset(fromEngine);
-  }
+  SetImportSec179Limits();
+  CatchUpAsset(currentEnd, earlier);
   const bool accepted = CompareTolerant(WorkValue[WV::VerifyStatus], 0) == 0;
 
   // The records as the calculation leaves them.
-  SyncLoadFields();
   ArraysToRecords("asset");
   if (r.F280) ArraysToRecords("280f"), r.F280 = FA280FAsset;
   if (r.Itc) ArraysToRecords("itc"), r.Itc = FAITCAsset;
