@@ -108,35 +108,74 @@ void ShowAssetProgress() {
                   QPTRIM(FAMasterAsset.AssetNumber));
 }
 
+namespace {
+
+// The key of a master record of the layout the projection reads: class "M",
+// sub-type "01", no book code.
+bool IsProjectableMaster(const FAMasterAssetRec& m) {
+  return m.SubType == "01" && m.BookCode == "  ";
+}
+
+// A record of class "M" that the projection cannot use, or a read that
+// failed in the middle of the masters: the user is told which one, and the
+// run is counted as incomplete.
+void ReportUnusableMaster(const std::string& what) {
+  ++DRIVER.UnusableMasters;
+  DISPWARN(what + "|The report leaves it out and is not complete.");
+}
+
+}  // namespace
+
 void AssetLoop() {
   TRACEPROC("FWDSCHED: AssetLoop");
   DRIVER.AssetsProcessed = 0;
+  DRIVER.UnusableMasters = 0;
   FAMasterAsset.RecordClass = "M";
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
   FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
   int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
   const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
-  while (status == 0 && FAMasterAsset.RecordClass == "M" && !(QPTRIM(FAMasterAsset.AssetNumber) > assetTo)) {
-    DRIVER.MasterNumber = FAMasterAsset.AssetNumber;
-    Projection.Book2Missing = 0;
-    Projection.Book3Missing = 0;
-    ++DRIVER.AssetsProcessed;
-    ShowAssetProgress();
-    DRIVER.AnyAssetProcessed = 1;
-    GetAssetInfo();
-    if (ScreenKeyWaiting()) {
-      const std::string key = ScreenInkey();  // any other key is dropped
-      if (key == "\x1b") UserAbort();
+  // Every read continues strictly after the whole key of the record read
+  // last (sub-type and book code included), so the walk only ever moves
+  // forward in key order, whatever the bytes of a record.
+  while (status == 0 && FAMasterAsset.RecordClass == "M") {
+    FAMasterAssetRec last = FAMasterAsset;
+    const bool inRange = !(QPTRIM(last.AssetNumber) > assetTo);
+    if (!IsProjectableMaster(last)) {
+      if (inRange)
+        ReportUnusableMaster("Master record of asset " + QPTRIM(last.AssetNumber) + " has sub-type \"" +
+                             last.SubType + "\" and book code \"" + last.BookCode + "\".");
+    } else if (!inRange) {
+      // Past the requested range: the rest of the projectable masters are
+      // too; the walk goes on only to look at the records after them.
+      last.AssetNumber = std::string(last.AssetNumber.size(), '\xff');
+    } else {
+      DRIVER.MasterNumber = last.AssetNumber;
+      Projection.Book2Missing = 0;
+      Projection.Book3Missing = 0;
+      ++DRIVER.AssetsProcessed;
+      ShowAssetProgress();
+      DRIVER.AnyAssetProcessed = 1;
+      GetAssetInfo();
+      if (ScreenKeyWaiting()) {
+        const std::string key = ScreenInkey();  // any other key is dropped
+        if (key == "\x1b") UserAbort();
+      }
     }
-    // The next read continues from this master's key, whatever the
+    // The next read continues from this record's key, whatever the
     // projection did with the record buffer.
-    FAMasterAsset.RecordClass = "M";
-    FAMasterAsset.SubType = "01";
-    FAMasterAsset.BookCode = "  ";
-    FAMasterAsset.AssetNumber = DRIVER.MasterNumber;
+    FAMasterAsset.RecordClass = last.RecordClass;
+    FAMasterAsset.SubType = last.SubType;
+    FAMasterAsset.BookCode = last.BookCode;
+    FAMasterAsset.AssetNumber = last.AssetNumber;
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
   }
+  // End of file and the first record after the masters end the walk; any
+  // other failure (a damaged record) leaves the rest of the masters unread.
+  if (status != 0 && status != 19009)
+    ReportUnusableMaster("Error " + NumText(status) + " reading the master records after asset " +
+                         QPTRIM(DRIVER.MasterNumber) + ".");
 }
 
 void ResetDosFileTable() {
@@ -151,9 +190,10 @@ void ResetDosFileTable() {
 
 void CloseDown() {
   TRACEPROC("FWDSCHED: CloseDown");
-  // A run whose report could not be written completely does not end as a
-  // normal run: the report selection program reads this item.
-  PUTSYS(106, Projection.ReportWriteError != 0 ? "-1" : "0", "W");
+  // A run whose report could not be written completely, or that had to
+  // leave out master records it could not use, does not end as a normal
+  // run: the report selection program reads this item.
+  PUTSYS(106, Projection.ReportWriteError != 0 || DRIVER.UnusableMasters != 0 ? "-1" : "0", "W");
   int16_t slot = 0;
   std::string data, key;
   BtrieveFar(BRESET, slot, data, key, 0);
@@ -185,6 +225,8 @@ void FwdschedMain() {
       // A report that could not be written completely is not handed to the
       // print utility as if it were whole.
       DISPWARN("Error " + NumText(written) + " writing report file " + QPRTRIM(ReportFileName));
+    } else if (DRIVER.UnusableMasters != 0) {
+      // Nor is one that left out master records (each was named when met).
     } else if (ReportRequest.OutputDevice != "2") {
       CloseDown();
       RTLCHAIN("SPOOLOUT.EXE", "OUTBATCH.EXE");

@@ -14,6 +14,9 @@ struct DriverState {
   int16_t AnyAssetProcessed = 0;  // 1 once an asset entered the projection
   int16_t StartStatus = 0;        // result of StartUp; 0 = ready
   std::string MasterNumber;       // asset number of the current master record
+  // Records of class "M" the asset loop could not project (another sub-type
+  // or a book code in the key, or a failed read): the report is incomplete.
+  int32_t UnusableMasters = 0;
 };
 extern DriverState DRIVER;
 

@@ -4,6 +4,7 @@
 // a report handed on as if it were complete.
 #include "e2e_report_support.h"
 
+#include "database/btrieve.h"
 #include "database/entity.h"
 
 using namespace reportfix;
@@ -129,4 +130,42 @@ TEST(ReportBadInput, CalculationTablesMissing) {
   EXPECT_EQ(r.chainLog, "OUTBATCH\n");
   EXPECT_LT(r.exitCode, 128);
   EXPECT_EQ(r.report.find("PAGE:"), std::string::npos);
+}
+
+// Records of class "M" whose key the projection cannot use (another
+// sub-type, a book code) sort after every master of the layout. The walk
+// never returns to a key it has passed: each one is named, left out, and
+// the run does not end as a whole report; the usable masters are projected.
+TEST(ReportBadInput, MasterKeysOfAnotherSubTypeOrWithABook) {
+  const struct {
+    const char* SubType;
+    const char* Book;
+    const char* Number;
+  } cases[] = {{"02", "  ", "A1"}, {"01", "FD", "A0"}, {"02", "FD", "ZZ"}};
+  for (const auto& c : cases) {
+    Installation inst(std::string("oddmaster") + c.SubType + (c.Book[0] == ' ' ? "" : c.Book));
+    EntitySpec e = LongEntity();
+    e.Assets.push_back(e.Assets[0]);
+    e.Assets[0].Number = "A1";
+    e.Assets[1].Number = "A2";
+    ASSERT_EQ(inst.BuildEntity(e), 0);
+    inst.request.OutputDevice = "1";
+    const RunResult clean = inst.Run();
+    ASSERT_EQ(clean.chainLog, "SPOOLOUT\n");
+    ASSERT_EQ(OpenCloseFAFile(0, FAFile, "C:\\FAS\\ENTITY\\FATST.BTV", 0), 0);
+    FAMasterAssetRec odd;
+    odd.Description = CommonFixed("ODD KEY", 36);
+    odd.RecordClass = "M";
+    odd.SubType = c.SubType;
+    odd.BookCode = c.Book;
+    odd.AssetNumber = CommonFixed(c.Number, 12);
+    EXPECT_EQ(PutFAMasterAsset(FAFile.Slot, odd, BINSERT, 1), 0);
+    OpenCloseFAFile(1, FAFile, "C:\\FAS\\ENTITY\\FATST.BTV", 0);
+    const RunResult r = inst.Run(0, 60);
+    EXPECT_LT(r.exitCode, 128) << "the run crashed or looped";
+    EXPECT_EQ(r.chainLog, "OUTBATCH\n") << c.SubType << c.Book;
+    EXPECT_EQ(r.sys106.substr(0, 2), "-1");
+    // The two usable masters, each once: the same pages as without the record.
+    EXPECT_EQ(r.report, clean.report);
+  }
 }

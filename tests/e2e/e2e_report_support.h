@@ -134,8 +134,9 @@ class Installation {
   }
 
   // Starts the report program with the request; fileSizeLimit > 0 limits
-  // the size of every file the run writes (a disk that fills).
-  RunResult Run(long fileSizeLimit = 0) {
+  // the size of every file the run writes (a disk that fills); cpuSeconds
+  // > 0 ends a run that would loop for ever.
+  RunResult Run(long fileSizeLimit = 0, int cpuSeconds = 0) {
     RunResult r;
     const fs::path common = root / "COMMON.JSON";
     const fs::path chainLog = root / "chain.log";
@@ -169,6 +170,10 @@ class Installation {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &lim);
+      }
+      if (cpuSeconds > 0) {
+        struct rlimit lim = {static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds)};
+        ::setrlimit(RLIMIT_CPU, &lim);
       }
       if (!std::freopen(errPath.c_str(), "w", stderr)) ::_exit(121);
       if (!std::freopen("/dev/null", "w", stdout)) ::_exit(122);
