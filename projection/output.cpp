@@ -83,7 +83,8 @@ int OpenRptFiles() {
   if (ReportFileNo == 0) status = DOSERR_TOO_MANY_FILES;
   else status = DosOpen(ReportFileNo, name, DOS_OUTPUT);
   if (status != 0) {
-    MODULEERROR(status);
+    // The routine's own handler: the error is kept under its full trace name.
+    ROUTINEERROR(status, "FARPOPEN(OpenRptFiles%)");
     ReportFileNo = 0;
     DISPERR("Error creating report data file", status, "FARPOPEN(OpenRptFiles%)");
   }

@@ -66,7 +66,7 @@ std::vector<std::string> SplitLines(std::string_view message) {
 }  // namespace
 
 void GETBACKGROUND(std::string& saved, int top, int left, int bottom, int right) {
-  TRACEPROC("QWINDOW/GetBackground");
+  const TraceToolkit trace("QWINDOW/GetBackground");
   saved.clear();
   if (bottom < top || right < left) return;
   saved += static_cast<char>(right - left);
@@ -87,7 +87,7 @@ void GETCOPYBOX(std::string& saved, int top, int left, int bottom, int right) {
 }
 
 void PUTCOPYBOX(const std::string& saved) {
-  TRACEPROC("QWINDOW/PutCopyBox");
+  const TraceToolkit trace("QWINDOW/PutCopyBox");
   if (saved.size() < 4) return;
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(saved[i]); };
   int cols = byte(0) + 1, rows = byte(1) + 1;
@@ -100,14 +100,14 @@ void PUTCOPYBOX(const std::string& saved) {
 }
 
 void ATTRBOX(int top, int left, int bottom, int right, int attribute) {
-  TRACEPROC("QWINDOW/AttrBox");
+  const TraceToolkit trace("QWINDOW/AttrBox");
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) ScreenSetAttr(r, c, static_cast<uint8_t>(attribute));
   ScreenRefresh();
 }
 
 void DRAWFRAME(int top, int bottom, int left, int right, int style, std::string_view title) {
-  TRACEPROC("QWINDOW/DrawFrame");
+  const TraceToolkit trace("QWINDOW/DrawFrame");
   if (!ValidBox(top, bottom, left, right)) {
     DISPMESSAGE("Parameter Error in DrawFrame:" + NumText(top) + NumText(bottom) + "/" +
                 NumText(SCREENLINES) + NumText(left) + NumText(right));
@@ -131,7 +131,7 @@ void DRAWFRAME(int top, int bottom, int left, int right, int style, std::string_
 
 void WINDOWOP(int& handle, int colorIdx, int top, int bottom, int left, int right,
               std::string_view title) {
-  TRACEPROC("QWINDOW/WindowOp");
+  const TraceToolkit trace("QWINDOW/WindowOp");
   if (handle == 0)
     for (int h = WINDOW_COUNT; h >= 1 && handle == 0; --h)
       if (!UIWIN.Windows[h].InUse) handle = h;
@@ -162,10 +162,11 @@ void WINDOWOP(int& handle, int colorIdx, int top, int bottom, int left, int righ
     ATTRBOX(bottom + 1, left + 2, bottom + 1, right + 2, SHADOW_ATTR);
   }
   DRAWFRAME(top, bottom, left, right, 0, title);
+  ScreenFlush();  // a window opens on what comes next: shown now
 }
 
 void BOXSIZE(std::string_view message, int& lines, int& longest) {
-  TRACEPROC("QDIALOG/BoxSize");
+  const TraceToolkit trace("QDIALOG/BoxSize");
   std::vector<std::string> l = SplitLines(message);
   lines = static_cast<int>(l.size());
   longest = 0;
@@ -199,7 +200,7 @@ void DefineDialogKeys(const DBOXPARMTYPE& parms, bool hasCancel) {
 void PUSHBUTTON(std::string_view helpTopic, const DBOXPARMTYPE& parms,
                 const std::string (&buttons)[3], int count, const FIELDPOSTYPE (&pos)[3],
                 int& current, int& key) {
-  TRACEPROC("QDIALOG/PushButton");
+  const TraceToolkit trace("QDIALOG/PushButton");
   if (count < 1) return;
   if (current < 1 || current > count) current = 1;
   for (;;) {
@@ -229,7 +230,7 @@ void PUSHBUTTON(std::string_view helpTopic, const DBOXPARMTYPE& parms,
 int DIALOGBOX(std::string_view message, const DBOXPARMTYPE& parms, int& top, int& bottom,
               int& left, int& right, std::string_view button1, std::string_view button2,
               std::string_view button3) {
-  TRACEPROC("QDIALOG/DialogBox%");
+  const TraceToolkit trace("QDIALOG/DialogBox%");
   std::string buttons[3];
   int count = 0;
   if (button1.empty()) {
@@ -331,7 +332,7 @@ int DIALOGBOX(std::string_view message, const DBOXPARMTYPE& parms, int& top, int
 }
 
 int DISPWARN(std::string_view message) {
-  TRACEPROC("QDIALOG/DispWarn%");
+  const TraceToolkit trace("QDIALOG/DispWarn%");
   ScreenBeep();
   DBOXPARMTYPE parms;
   parms.COLORIDX = 5;
@@ -388,7 +389,7 @@ std::string AskOnBottomLines(std::string_view question, std::string_view allowed
 
 std::string ASKOPR(std::string_view question, std::string_view allowed,
                    std::string_view defaultAnswer) {
-  TRACEPROC("QDIALOG/AskOpr$");
+  const TraceToolkit trace("QDIALOG/AskOpr$");
   std::string item6 = SYS(6);
   if (allowed == "YN" && item6 != "QZ") return AskInBox(question, defaultAnswer);
   return AskOnBottomLines(question, allowed, defaultAnswer);

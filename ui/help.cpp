@@ -129,7 +129,7 @@ std::string DEFAULTHELPFILE() {
 }
 
 void SHOWHELPTOPIC(std::string_view topic, int& screen, std::string_view helpFile) {
-  TRACEPROC("QHELP/ShowHelpTopic");
+  const TraceToolkit trace("QHELP/ShowHelpTopic");
   std::string name = helpFile.empty() ? DEFAULTHELPFILE() : std::string(helpFile);
   int16_t slot = 0;
   std::string openKey = name + " ";

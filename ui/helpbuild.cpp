@@ -93,7 +93,7 @@ bool FinishTopic(HelpSourceTopic& t, const std::string& where, std::string& mess
 
 bool ParseHelpSource(const std::string& source, const std::string& sourceName,
                      std::vector<HelpSourceTopic>& topics, std::string& message) {
-  TRACEPROC("QHELPBLD/ParseHelpSource%");
+  const TraceToolkit trace("QHELPBLD/ParseHelpSource%");
   topics.clear();
   std::set<std::string> names;
   std::istringstream in(source);
@@ -174,7 +174,7 @@ std::vector<std::string> HelpRecords(const HelpSourceTopic& t) {
 
 int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName,
                   std::string& message) {
-  TRACEPROC("QHELPBLD/BuildHelpFile%");
+  const TraceToolkit trace("QHELPBLD/BuildHelpFile%");
   int fileNo = DosFreeFile();
   int err = fileNo == 0 ? DOSERR_TOO_MANY_FILES : DosOpen(fileNo, sourcePath, DOS_INPUT);
   if (err != 0) {
@@ -213,7 +213,7 @@ int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName
 }
 
 int CmdHelpFile(const std::vector<std::string>& args) {
-  TRACEPROC("QHELPBLD/CmdHelpFile%");
+  const TraceToolkit trace("QHELPBLD/CmdHelpFile%");
   auto app = CliApp("fastool helpfile", "usage: fastool helpfile SOURCE HELPFILE",
                     "Builds the help file HELPFILE (a DOS path, or a host path beginning with /)\n"
                     "from the readable source SOURCE (see data/help/*.txt).\n");

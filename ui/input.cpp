@@ -42,7 +42,7 @@ bool Active(const CMDKEYTYPE& e) { return e.VALUE != 0; }
 void ResetUiInputState() { UIINPUT = UiInputState{}; }
 
 void SETCMDKEY(std::string_view key, int value, std::string_view legend) {
-  TRACEPROC("QINPUT/SetCmdKey");
+  const TraceToolkit trace("QINPUT/SetCmdKey");
   CmdKeyTable& t = UIINPUT.Keys;
   std::string k = KeyText(key);
   int entry = FixedEntry(k);
@@ -71,7 +71,7 @@ void SETCMDKEY(std::string_view key, int value, std::string_view legend) {
 }
 
 void SETFKEYS(std::string_view legends) {
-  TRACEPROC("QINPUT/SetFKeys");
+  const TraceToolkit trace("QINPUT/SetFKeys");
   size_t start = 0;
   for (int i = 1; i <= 10; ++i) {
     if (start > legends.size()) break;
@@ -98,7 +98,7 @@ std::string KEYLEGENDLINE() {
 }
 
 void SHOWKEYS() {
-  TRACEPROC("QINPUT/ShowKeys");
+  const TraceToolkit trace("QINPUT/ShowKeys");
   std::string line = KEYLEGENDLINE();
   PRINTFIELDS(SCREENLINES, 1, 80, 0, PF_WRITE, "", line);
   PRINTFIELDS(SCREENLINES - 1, 1, 80, 1, PF_WRITE, "", "");
@@ -106,14 +106,14 @@ void SHOWKEYS() {
 }
 
 void SAVEKEYS(CmdKeyTable& saved, int flag) {
-  TRACEPROC("QINPUT/SaveKeys");
+  const TraceToolkit trace("QINPUT/SaveKeys");
   std::copy(std::begin(UIINPUT.Keys), std::end(UIINPUT.Keys), std::begin(saved));
   if (flag != 0)
     for (CMDKEYTYPE& e : UIINPUT.Keys) e = CMDKEYTYPE{};
 }
 
 void RESTOREKEYS(const CmdKeyTable& saved) {
-  TRACEPROC("QINPUT/RestoreKeys");
+  const TraceToolkit trace("QINPUT/RestoreKeys");
   std::copy(std::begin(saved), std::end(saved), std::begin(UIINPUT.Keys));
   SHOWKEYS();
 }
@@ -320,7 +320,7 @@ bool FinishNumber(const Picture& p, int width, std::string& text) {
 
 std::string INPUTFIELDS(int row, int col, int width, int colorIdx, int mode,
                         std::string_view picture, int& cmdValue) {
-  TRACEPROC("QINPUT/InputFields$");
+  const TraceToolkit trace("QINPUT/InputFields$");
   if (row < 1 || row > SCREENLINES) row = 1;
   if (col < 1 || col > 80) col = 1;
   if (col + width - 1 > 80) width = 80 - col;

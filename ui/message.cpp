@@ -128,7 +128,7 @@ void ResetUiMessageState() {
 }
 
 void SETSCREENCOLORS(int displayType) {
-  TRACEPROC("QSCREEN/SetScreenColors");
+  const TraceToolkit trace("QSCREEN/SetScreenColors");
   for (int i = 0; i < SCRCLR_COUNT; ++i) {
     const ColorRow& r = COLOR_TABLE[i];
     if (displayType == DISPLAY_COLOR) {
@@ -149,7 +149,7 @@ int DetectDisplay() { return ScreenHasColor() ? 7 : 1; }
 }  // namespace
 
 int SCREENSET() {
-  TRACEPROC("QSCREEN/ScreenSet%");
+  const TraceToolkit trace("QSCREEN/ScreenSet%");
   ScreenInit();
   std::string item2 = SYS(2);
   int type = 0;
@@ -219,7 +219,7 @@ std::string FORMATFIELD(int width, std::string_view picture, std::string_view va
 
 void PRINTFIELDS(int row, int col, int width, int colorIdx, int mode, std::string_view picture,
                  std::string& value) {
-  TRACEPROC("QSCREEN/PrintFields");
+  const TraceToolkit trace("QSCREEN/PrintFields");
   std::string text = FORMATFIELD(width, picture, value);
   if (mode == PF_RETURN) {
     value = text;
@@ -241,7 +241,7 @@ void PRINTFIELDS(int row, int col, int width, int colorIdx, int mode, std::strin
 }
 
 void DISPMESSAGE(std::string& message) {
-  TRACEPROC("QSCREEN/DispMessage");
+  const TraceToolkit trace("QSCREEN/DispMessage");
   std::string status;
   if (!message.empty() && message[0] == 27) {
     message.erase(0, 1);
@@ -254,6 +254,9 @@ void DISPMESSAGE(std::string& message) {
   ScreenLocate(1, 2, 0);
   ScreenLogText(upper);
   ScreenLogText(status);
+  // A message tells what the program goes on to do, perhaps for a while
+  // without another write: shown now, not at the next write.
+  ScreenFlush();
   TestFlagHook("DM", message);
 }
 
@@ -263,7 +266,7 @@ void DISPMESSAGE(std::string_view message) {
 }
 
 void DISPSTATUS(std::string_view text) {
-  TRACEPROC("QSCREEN/DispStatus");
+  const TraceToolkit trace("QSCREEN/DispStatus");
   int w = static_cast<int>(text.size()) + 1;
   w = std::min(std::max(w, UIMSG.StatusWidth), 78);
   std::string field = " " + std::string(text);
@@ -271,6 +274,7 @@ void DISPSTATUS(std::string_view text) {
   UIMSG.StatusWidth = w;
   ScreenLocate(1, 2, 0);
   ScreenLogText(text);
+  ScreenFlush();
   TestFlagHook("DS", text);
 }
 

@@ -73,7 +73,7 @@ void CommandShell() {
 }  // namespace
 
 std::string SupportPhone() {
-  TRACEPROC("TXDISPER/SupportPhone$");
+  const TraceToolkit trace("TXDISPER/SupportPhone$");
   const bool qz = SYS(6) == "QZ";
   std::string phone = DosEnviron(qz ? "FWD_SUPPORT_PHONE_QZ" : "FWD_SUPPORT_PHONE");
   if (phone.empty()) phone = qz ? SUPPORT_PHONE_QZ : SUPPORT_PHONE;
@@ -94,7 +94,7 @@ std::string MemoryFigures(bool withLocalText, std::string_view noEmm) {
 }
 
 void PRODUCTDISPERR(std::string_view message, int status, std::string_view module, std::string_view helpFile) {
-  TRACEPROC("TXDISPER/ProductDispErr");
+  const TraceToolkit trace("TXDISPER/ProductDispErr");
   for (int row = 3; row <= 21; ++row) Field(row, 1, 80, 1, "");
   Field(2, 1, 80, 5, Line(DOUBLE_LINE, 80));
   Field(3, 22, 31, 1, "PROGRAM EXCEPTION HAS OCCURRED");
@@ -116,7 +116,7 @@ void PRODUCTDISPERR(std::string_view message, int status, std::string_view modul
 }
 
 void DISPOTHERINFO(int r) {
-  TRACEPROC("TXDISPER/DispOtherInfo");
+  const TraceToolkit trace("TXDISPER/DispOtherInfo");
   Field(r, 1, 80, 1, (Line(SINGLE_LINE, 31) + " Other Information " + Line(SINGLE_LINE, 31)).substr(0, 80));
   Field(r, 2, 11, 7, " Rel:" + SYS(1));
   const struct {
@@ -127,7 +127,7 @@ void DISPOTHERINFO(int r) {
       {"LAST BTRIEVE ERR/FILE", Num(LastBtrieveError.Status) + "/" + LastBtrieveError.FileName},
       // No device of this system reports errors of its own: 0 and no name.
       {"LAST RUNTM ERR(DEV)", Num(ZZLASTERR) + "/" + Num(ZZLASTERL) + "/" + ZZLASTERRPROC + "(" + Num(0) + "/" + ")"},
-      {"LAST TRACECODE/PROC", Num(TRACECODE) + "/" + std::string(TRACEPROCNAME ? TRACEPROCNAME : "") + "|" +
+      {"LAST TRACECODE/PROC", Num(TRACECODE) + "/" + std::string(trace.Caller()) + "|" +
                                   Num(SYSTRACECODE) + "/" + SYSTRACEPROCNAME},
       {"Far/Str/CM/DG/Stk/EMS", MemoryFigures(true, "noEMM")},
   };
@@ -142,7 +142,7 @@ void DISPOTHERINFO(int r) {
 void PRODUCTDISPDEBUG() {}
 
 void DISPDEBUGINFO() {
-  TRACEPROC("TXDISPER/DispDebugInfo");
+  const TraceToolkit trace("TXDISPER/DispDebugInfo");
   Field(2, 1, 80, 8, Line(DOUBLE_LINE, 80));
   for (int row = 3; row <= 22; ++row) Field(row, 1, 80, 1, std::string(80, ' '));
   DISPOTHERINFO(17);
@@ -166,7 +166,7 @@ void DISPDEBUGINFO() {
 }
 
 void DISPERR(std::string_view message, int status, std::string_view module) {
-  TRACEPROC("TXDISPER/DispErr");
+  const TraceToolkit trace("TXDISPER/DispErr");
   ScreenBeep();
   ScreenBeep();
   const std::string helpFile = TXCMPG() + "ERRHLP" + SYS(7);

@@ -30,6 +30,24 @@ inline void TRACEPROC(const char* name) {
   if (TESTFLAG > 0) SHOWPROCENTRY();
 }
 
+// The trace of a toolkit routine (screen, fields, windows, help): it traces
+// its entry like any routine but hands TRACEPROCNAME back to its caller when
+// it returns, so that "the routine entered last" (the exception screen's
+// "LAST TRACECODE/PROC", the trace file) names the program's own routine and
+// not the drawing it asked for.
+class TraceToolkit {
+ public:
+  explicit TraceToolkit(const char* name) : saved_(TRACEPROCNAME) { TRACEPROC(name); }
+  ~TraceToolkit() { TRACEPROCNAME = saved_; }
+  // The name the routine found on entry: the caller's routine.
+  const char* Caller() const { return saved_ ? saved_ : ""; }
+  TraceToolkit(const TraceToolkit&) = delete;
+  TraceToolkit& operator=(const TraceToolkit&) = delete;
+
+ private:
+  const char* saved_;
+};
+
 // The module error handler: a failed platform call is recorded here (number,
 // line, and the module: the trace name of TRACEPROCNAME up to its first "/",
 // ":" or "(") and execution goes on with the next statement. With TESTFLAG

@@ -1,9 +1,11 @@
 // The in-memory text screen, the headless keyboard and the screen log.
 #include "platform/screen/screen.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -21,15 +23,39 @@ bool InRange(int row, int col) {
   return row >= 1 && row <= SCREENSTATE.Lines && col >= 1 && col <= SCREEN_COLS;
 }
 
+void MarkDirty() { SCREENSTATE.Dirty = true; }
+
+void MarkCellDirty(int row, int col) {
+  int8_t& from = SCREENSTATE.DirtyFrom[row - 1];
+  int8_t& to = SCREENSTATE.DirtyTo[row - 1];
+  if (from > to) {
+    from = to = static_cast<int8_t>(col);
+  } else {
+    from = static_cast<int8_t>(std::min<int>(from, col));
+    to = static_cast<int8_t>(std::max<int>(to, col));
+  }
+  MarkDirty();
+}
+
+void MarkRowDirty(int row) {
+  SCREENSTATE.DirtyFrom[row - 1] = 1;
+  SCREENSTATE.DirtyTo[row - 1] = SCREEN_COLS;
+  MarkDirty();
+}
+
 void BlankCells(int fromRow, int toRow, uint8_t attr) {
   for (int r = fromRow; r <= toRow && r <= SCREEN_MAX_LINES; ++r) {
     if (r < 1) continue;
     std::memset(SCREENSTATE.Chars[r - 1], ' ', SCREEN_COLS);
     std::memset(SCREENSTATE.Attrs[r - 1], attr, SCREEN_COLS);
+    MarkRowDirty(r);
   }
 }
 
-void MarkDirty() { SCREENSTATE.Dirty = true; }
+using Clock = std::chrono::steady_clock;
+Clock::time_point gLastShown;  // when the terminal was last updated
+bool gCellsKept = false;       // the cells were set up by an earlier ScreenInit
+bool gRefused = false;         // on a terminal, but it was refused: headless
 
 bool gSignalsArmed = false;
 
@@ -146,19 +172,28 @@ int ScreenInit() {
   if (SCREENSTATE.Backend != SCREEN_BACKEND_NONE) return 0;
   if (const char* log = std::getenv("FWD_SCREEN_LOG")) SCREENSTATE.LogPath = log;
   if (const char* keys = std::getenv("FWD_KEYS")) SCREENSTATE.KeyQueue += ScreenParseKeys(keys);
-  BlankCells(1, SCREEN_MAX_LINES, 0x07);
+  // After a shell or a failed chain the terminal comes back to the same
+  // cells: only the first start blanks them.
+  if (!gCellsKept) BlankCells(1, SCREEN_MAX_LINES, 0x07);
+  gCellsKept = true;
   SCREENSTATE.Backend = SCREEN_BACKEND_HEADLESS;
   const char* mode = std::getenv("FWD_SCREEN");
   bool headless = mode != nullptr && std::strcmp(mode, "headless") == 0;
   if (headless || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return 0;
   int rows = 0;
-  if (TermOpen(rows) != 0) return 1;
+  if (TermOpen(rows) != 0) {
+    // Keys typed at the refused terminal are the program's: dropped at the
+    // end rather than left for the shell.
+    if (!gRefused) std::atexit(ScreenShutdown);
+    gRefused = true;
+    return 1;
+  }
   SCREENSTATE.Backend = SCREEN_BACKEND_TERMINAL;
   // Keys queued from FWD_KEYS are not used on a terminal: the user types.
   SCREENSTATE.KeyQueue.clear();
   ArmSignals();
   MarkDirty();
-  ScreenRefresh();
+  ScreenFlush();
   return 0;
 }
 
@@ -166,6 +201,8 @@ void ScreenShutdown() {
   if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) {
     TermClose();
     SCREENSTATE.Backend = SCREEN_BACKEND_NONE;
+  } else if (gRefused && isatty(STDIN_FILENO)) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
   }
 }
 
@@ -210,9 +247,12 @@ void ScreenLocate(int row, int col, int visible) {
 
 void ScreenPutCell(int row, int col, uint8_t ch, uint8_t attr) {
   if (!InRange(row, col)) return;
-  SCREENSTATE.Chars[row - 1][col - 1] = ch;
-  SCREENSTATE.Attrs[row - 1][col - 1] = attr;
-  MarkDirty();
+  uint8_t& c = SCREENSTATE.Chars[row - 1][col - 1];
+  uint8_t& a = SCREENSTATE.Attrs[row - 1][col - 1];
+  if (c == ch && a == attr) return;  // rewriting what is shown sends nothing
+  c = ch;
+  a = attr;
+  MarkCellDirty(row, col);
 }
 
 void ScreenPutText(int row, int col, std::string_view text, uint8_t attr) {
@@ -244,8 +284,10 @@ uint8_t ScreenGetAttr(int row, int col) {
 
 void ScreenSetAttr(int row, int col, uint8_t attr) {
   if (!InRange(row, col)) return;
-  SCREENSTATE.Attrs[row - 1][col - 1] = attr;
-  MarkDirty();
+  uint8_t& a = SCREENSTATE.Attrs[row - 1][col - 1];
+  if (a == attr) return;
+  a = attr;
+  MarkCellDirty(row, col);
 }
 
 std::string ScreenReadText(int row, int col, int len) {
@@ -266,15 +308,27 @@ void ScreenClear() {
   ScreenRefresh();
 }
 
-void ScreenRefresh() {
+void ScreenFlush() {
   if (SCREENSTATE.Backend != SCREEN_BACKEND_TERMINAL || !SCREENSTATE.Dirty) return;
   SCREENSTATE.Dirty = false;
   TermDraw();
+  for (int r = 0; r < SCREEN_MAX_LINES; ++r) {
+    SCREENSTATE.DirtyFrom[r] = SCREEN_COLS + 1;
+    SCREENSTATE.DirtyTo[r] = 0;
+  }
+  gLastShown = Clock::now();
+}
+
+void ScreenRefresh() {
+  if (SCREENSTATE.Backend != SCREEN_BACKEND_TERMINAL || !SCREENSTATE.Dirty) return;
+  constexpr auto gap = std::chrono::microseconds(1000000 / SCREEN_REFRESH_PER_SECOND);
+  if (Clock::now() - gLastShown < gap) return;
+  ScreenFlush();
 }
 
 std::string ScreenInkey() {
   if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) {
-    ScreenRefresh();
+    ScreenFlush();
     return TermReadKey(false);
   }
   if (!SCREENSTATE.KeyQueue.empty()) TakeSnapshot();
@@ -283,7 +337,7 @@ std::string ScreenInkey() {
 
 std::string ScreenWaitKey() {
   if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) {
-    ScreenRefresh();
+    ScreenFlush();
     return TermReadKey(true);
   }
   TakeSnapshot();
@@ -292,13 +346,20 @@ std::string ScreenWaitKey() {
 }
 
 bool ScreenKeyWaiting() {
-  if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) return TermKeyWaiting();
+  if (ScreenBackend() == SCREEN_BACKEND_TERMINAL) {
+    // The asset loop asks after every asset: the place to show its progress.
+    ScreenRefresh();
+    return TermKeyWaiting();
+  }
   return !SCREENSTATE.KeyQueue.empty();
 }
 
 void ScreenBeep() {
   ++SCREENSTATE.Beeps;
-  if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) TermBeep();
+  if (SCREENSTATE.Backend == SCREEN_BACKEND_TERMINAL) {
+    ScreenFlush();  // a beep calls attention to what is shown
+    TermBeep();
+  }
 }
 
 void ScreenLogText(std::string_view text) {

@@ -40,6 +40,8 @@
 
 inline constexpr int SCREEN_COLS = 80;
 inline constexpr int SCREEN_MAX_LINES = 60;
+// The smallest terminal the screen is shown on (rows; and SCREEN_COLS columns).
+inline constexpr int SCREEN_MIN_ROWS = 24;
 
 // Backend in use.
 enum : int { SCREEN_BACKEND_NONE = 0, SCREEN_BACKEND_HEADLESS = 1, SCREEN_BACKEND_TERMINAL = 2 };
@@ -56,7 +58,11 @@ struct ScreenState {
   int Backend = SCREEN_BACKEND_NONE;
   std::string KeyQueue;                                    // headless keys, PC codes
   std::string LogPath;                                     // FWD_SCREEN_LOG
-  bool Dirty = false;                                      // terminal needs a redraw
+  bool Dirty = false;                                      // something changed since the terminal was updated
+  // Changed cells per row since the terminal was last updated: columns
+  // DirtyFrom..DirtyTo (1-based; DirtyFrom > DirtyTo when the row is as shown).
+  int8_t DirtyFrom[SCREEN_MAX_LINES];
+  int8_t DirtyTo[SCREEN_MAX_LINES];
   int Beeps = 0;                                           // beeps so far (tests read it)
   bool KeepSnapshots = false;                              // tests: copy the screen at each key wait
   std::vector<std::string> Snapshots;                      // rows x 80 characters, then as many attributes
@@ -116,8 +122,13 @@ std::string ScreenReadText(int row, int col, int len);
 void ScreenClear();
 
 // Shows pending changes on the terminal (no-op headless). Writing routines
-// call it themselves; it is public for long runs of cell writes.
+// call it themselves. Only changed cells are sent, and while the program
+// works (no key wait) at most SCREEN_REFRESH_PER_SECOND times a second: a
+// change made sooner waits for the next write, key test or key wait.
 void ScreenRefresh();
+// Shows pending changes at once (a key wait does this itself).
+void ScreenFlush();
+inline constexpr int SCREEN_REFRESH_PER_SECOND = 25;
 
 // Keyboard. A key is one character, or NUL + scan code for an extended key.
 // "" when no key is waiting (BASIC INKEY$).

@@ -154,11 +154,11 @@ TEST_F(ScreenTerminal, ShowsFramesColoursAndReadsPcKeys) {
   EXPECT_TRUE(WaitFor("PASSED")) << Pane();
 }
 
-TEST_F(ScreenTerminal, RefusesATerminalSmallerThan80By25) {
+TEST_F(ScreenTerminal, RefusesATerminalSmallerThan80By24) {
   Start(60, 20);
   ASSERT_TRUE(WaitForFile("init.txt", 1)) << ReadFile(dir + "/err.txt");
   EXPECT_EQ(ReadFile(dir + "/init.txt"), "1 1\n");  // refused: headless
-  EXPECT_NE(ReadFile(dir + "/err.txt").find("at least 25 by 80 are needed"), std::string::npos);
+  EXPECT_NE(ReadFile(dir + "/err.txt").find("at least 24 rows and 80 columns are needed"), std::string::npos);
 }
 
 }  // namespace
