@@ -87,6 +87,30 @@ double PortionDepr(double basis, double accumulated, double decbalAccum) {
   return depr;
 }
 
+bool IsAuto() { return AssetText[AT::PropertyType] == "AUTO"; }
+bool DecliningBalanceFamily() {
+  const double family = CalcFlag[CF::MethodFamily];
+  return Is(family, 4) || Is(family, 7) || Is(family, 8);
+}
+// A declining-balance automobile after its first year: its schedule is
+// recomputed without the caps (see AutoScheduleDepr).
+bool AutoScheduleRecomputed() {
+  return IsAuto() && DecliningBalanceFamily() && Above(AssetValue[AV::YearInLife], 1);
+}
+
+// A passenger automobile's year before its cap: the amount of the schedule
+// as if there were no cap (the caller's depr, computed on the accumulated
+// amount of that schedule, `uncapped`), and once that schedule has run out
+// the basis not yet recovered; never more than the basis left (`basis` less
+// the depreciation taken, `accum`). The cap of the year then applies, so
+// that after the recovery period the rest is taken at no more than the last
+// year's cap a year until it is gone.
+double AutoScheduleDepr(double depr, double basis, double accum, double uncapped) {
+  const double left = MaxDbl(0, basis - accum);
+  if (AutoScheduleRecomputed() && !Below(uncapped, basis)) depr = left;
+  return MinDbl(depr, left);
+}
+
 // The continuing portion is computed when part of the asset stays and it has
 // months of depreciation left this year.
 bool ContinuingPortion() {
@@ -194,8 +218,17 @@ void PREAct() {
   // 8. Declining balance on a reduced business use: the accumulated amount
   // is recomputed on the business-use basis of the earlier years.
   if (MacrsReal == 1 || AssetText[AT::AdsElectFlag] == "1") return;
-  const double family = CalcFlag[CF::MethodFamily];
-  const bool db = Is(family, 4) || Is(family, 7) || Is(family, 8);
+  // An automobile's schedule is measured without its caps, at any use: the
+  // caps limit each year's amount, not the basis the schedule runs on.
+  if (AutoScheduleRecomputed()) {
+    WorkValue[WV::DecbalAccum] = CMDecbalUncapped(cost, use, s179, AssetValue[AV::LifeMonths],
+                                                  AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
+    AssetValue[AV::DepreciableBasis] =
+        CMAdjBasis(AssetValue[AV::BusinessCost], s179, 0, ScratchValue[SV::DecbalCreditReduction],
+                   AssetValue[AV::BusinessSalvage], 0);
+    return;
+  }
+  const bool db = DecliningBalanceFamily();
   if (db && (Below(use, 1) || Below(AssetValue[AV::QualifiedUsePct], 1)) &&
       Above(AssetValue[AV::YearInLife], 1)) {
     WorkValue[WV::DecbalAccum] = CMDecbal(cost, use, s179, AssetValue[AV::LifeMonths],
@@ -226,6 +259,14 @@ void Pre100() {
   WorkValue[WV::FullAccumAmount] = MaxDbl(0, AssetValue[AV::PriorAccumFull] - s179);
   WorkValue[WV::FullDeprBasis] = CMAdjBasis(cost, s179, 0, WorkValue[WV::FullItcReduction],
                                             WorkValue[WV::SalvageUsed], WorkValue[WV::FullItcAddBack]);
+  // An automobile's full-basis schedule without its caps.
+  WorkValue[WV::FullDecbalAccum] = WorkValue[WV::FullAccumAmount];
+  if (AutoScheduleRecomputed() && MacrsReal != 1 && AssetText[AT::AdsElectFlag] != "1") {
+    const double c = ScratchValue[SV::DecbalCreditReduction];
+    WorkValue[WV::FullDecbalAccum] = CMDecbalUncapped(cost, 1, s179, AssetValue[AV::LifeMonths],
+                                                      AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
+    ScratchValue[SV::DecbalCreditReduction] = c;
+  }
 }
 
 void NONAct() {
@@ -253,6 +294,10 @@ void NONAct() {
   const double rf = WorkValue[WV::RetiredFraction];
   depr = CMCostLim(AssetValue[AV::Cost] - AssetValue[AV::RetiredCost], s179, accum, credit,
                    (1 - rf) * AssetValue[AV::Salvage], addBack, depr);
+  if (IsAuto()) {
+    depr = AutoScheduleDepr(depr, basis, accum, decbal);
+    WorkValue[WV::RemainingBasis] = MinDbl(WorkValue[WV::RemainingBasis], MaxDbl(0, basis - accum));
+  }
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
   if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
 }
@@ -274,9 +319,14 @@ void NON100() {
     depr = MaxDbl(0, AssetValue[AV::EnteredDepr] - WorkValue[WV::RetiredFullDepr]);
     return;
   }
-  depr = PortionDepr(basis, accum, accum);
   const double rf = WorkValue[WV::RetiredFraction];
+  const double decbal = IsAuto() ? MaxDbl(0, WorkValue[WV::FullDecbalAccum] * (1 - rf)) : accum;
+  depr = PortionDepr(basis, accum, decbal);
   depr = CMCostLim(cost, s179, accum, credit, (1 - rf) * AssetValue[AV::Salvage], addBack, depr);
+  if (IsAuto()) {
+    depr = AutoScheduleDepr(depr, basis, accum, decbal);
+    WorkValue[WV::RemainingBasis] = MinDbl(WorkValue[WV::RemainingBasis], MaxDbl(0, basis - accum));
+  }
   WorkValue[WV::FullRemainingBasis] += WorkValue[WV::RemainingBasis];
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
   if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);

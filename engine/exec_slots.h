@@ -77,4 +77,7 @@ constexpr int ContAccumEnd = 86;
 constexpr int RetPeriodDepr = 87;
 constexpr int RetAccumBefore = 88;
 constexpr int RetAccumEnd = 89;
+
+// An automobile's accumulated amount at full use as if there were no cap.
+constexpr int FullDecbalAccum = 90;
 }  // namespace WV

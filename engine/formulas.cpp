@@ -140,9 +140,12 @@ double DecbalAutoCap(double j, double use, double s179) {
 
 }  // namespace
 
-double CMDecbal(double cost, double use, double s179, double life, double yearInLife,
-                double creditFlag) {
-  TRACEPROC("FADEPR1/CMDecbal#");
+namespace {
+
+// The accumulated amount of the years before yearInLife, recomputed year by
+// year; `capped` applies the luxury-auto caps of an automobile.
+double DecbalRecompute(double cost, double use, double s179, double life, double yearInLife,
+                       double creditFlag, bool capped) {
   if (CompareTolerant(yearInLife, 1) <= 0) return 0;
 
   // Basis: the business-use share less the credit reduction and section 179.
@@ -160,7 +163,7 @@ double CMDecbal(double cost, double use, double s179, double life, double yearIn
   const std::string& switchCode = AssetText[AT::SwitchCode];
   const bool switches = switchCode == "1" || switchCode == "2" || switchCode == "3";
   const bool halfYearLife = conv == "5" || conv == "6";
-  const bool isAuto = AssetText[AT::PropertyType] == "AUTO";
+  const bool isAuto = capped && AssetText[AT::PropertyType] == "AUTO";
 
   double accumulated = 0;
   double remaining = life;
@@ -182,6 +185,20 @@ double CMDecbal(double cost, double use, double s179, double life, double yearIn
     accumulated = accumulated + d;
   }
   return accumulated;
+}
+
+}  // namespace
+
+double CMDecbal(double cost, double use, double s179, double life, double yearInLife,
+                double creditFlag) {
+  TRACEPROC("FADEPR1/CMDecbal#");
+  return DecbalRecompute(cost, use, s179, life, yearInLife, creditFlag, true);
+}
+
+double CMDecbalUncapped(double cost, double use, double s179, double life, double yearInLife,
+                        double creditFlag) {
+  TRACEPROC("FADEPR1/CMDecbalUncapped#");
+  return DecbalRecompute(cost, use, s179, life, yearInLife, creditFlag, false);
 }
 
 double CMOvrRetDep(double entered, double f, double m, double months) {

@@ -44,6 +44,11 @@ double CMAdjBasis(double cost, double s179, double other, double credit, double 
 // ScratchValue[SV::DecbalCreditReduction].
 double CMDecbal(double cost, double use, double s179, double life, double yearInLife,
                 double creditFlag);
+// The same without the luxury-auto caps: the accumulated amount of the
+// schedule as if there were no cap, which the caps of an automobile are
+// measured against (the year's table amount of its unadjusted basis).
+double CMDecbalUncapped(double cost, double use, double s179, double life, double yearInLife,
+                        double creditFlag);
 
 // The retired portion's share of an entered depreciation amount: fraction f
 // of the asset held m months of a year of `months` months, against the

@@ -9,12 +9,15 @@
 // between the section 179 expense and the depreciation.
 #include "engine/sec179.h"
 
+#include <cmath>
 #include <string>
 
 #include "database/runtime/trace.h"
 #include "engine/context.h"
+#include "engine/dates.h"
 #include "engine/exec_slots.h"
 #include "engine/formulas.h"
+#include "engine/tables.h"
 #include "ui/message.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -25,42 +28,44 @@ bool Is(double a, double b) { return CompareTolerant(a, b) == 0; }
 bool Above(double a, double b) { return CompareTolerant(a, b) > 0; }
 bool Below(double a, double b) { return CompareTolerant(a, b) < 0; }
 
-// One row of the luxury-auto cap table: the range of in-service dates
-// (statutory dates, both limits included; a null bound is open) and the
-// credit limit and caps of recovery years 1, 2, 3 and 4 onward. Rows that
-// leave years 3 and 4 at the cleared 0 have `later` false.
-struct AutoCapRow {
-  double EngineContextState::*from;
-  double EngineContextState::*to;
-  double credit, year1, year2, year3, year4;
-  bool later;
-};
-
-constexpr AutoCapRow AutoCapRows[] = {
-    {&EngineContextState::StatDate19930101, nullptr, 675, 2860, 4600, 2750, 1675, true},
-    {&EngineContextState::StatDate19920101, &EngineContextState::StatDate19921231, 675, 2760, 4400,
-     2650, 1575, true},
-    {&EngineContextState::StatDate19910101, &EngineContextState::StatDate19911231, 675, 2660, 4300,
-     2550, 1575, true},
-    {&EngineContextState::StatDate19890101, &EngineContextState::StatDate19901231, 675, 2660, 4200,
-     2550, 1475, true},
-    {&EngineContextState::StatDate19870101, &EngineContextState::StatDate19881231, 675, 2560, 4100,
-     2450, 1475, true},
-    {&EngineContextState::StatDate19850403, &EngineContextState::StatDate19861231, 675, 3200, 4800,
-     4800, 4800, true},
-    {&EngineContextState::StatDate19850101, &EngineContextState::StatDate19850402, 675, 4100, 6200, 0,
-     0, false},
-    {&EngineContextState::StatDate19840619, &EngineContextState::StatDate19841231, 1000, 4000, 6000, 0,
-     0, false},
-};
-// Any other date: no effective cap.
-constexpr AutoCapRow AutoCapOther = {nullptr, nullptr, 100000, 100000, 100000, 0, 0, false};
-
-bool InRow(const AutoCapRow& row, double julian) {
-  if (row.from && Below(julian, EngineContext.*row.from)) return false;
-  if (row.to && Above(julian, EngineContext.*row.to)) return false;
-  return true;
+// A date of the limit tables (YYYYMMDD) as a Julian day number.
+double TableDateJulian(double yyyymmdd) {
+  const double y = std::floor(yyyymmdd / 10000);
+  const double md = yyyymmdd - y * 10000;
+  const double m = std::floor(md / 100);
+  const double d = md - m * 100;
+  return CMToJulian(m * 1000000 + d * 10000 + y);
 }
+
+// The row of a date-keyed limit table whose range holds the date, of the
+// given kind (column `kindColumn`, 0 = no kind column). Rows whose first
+// date is 0 are unused. Before the first row: 0. After the last row of the
+// kind: that last row, with `beyond` set.
+template <typename Cell>
+int DateRow(Cell cell, int rows, double julian, int kindColumn, double kind, bool& beyond) {
+  beyond = false;
+  int last = 0;
+  bool before = true;
+  for (int r = 1; r <= rows; ++r) {
+    if (Is(cell(r, 1), 0)) continue;
+    if (kindColumn > 0 && !Is(cell(r, kindColumn), kind)) continue;
+    if (!Below(julian, TableDateJulian(cell(r, 1)))) before = false;
+    if (!Below(julian, TableDateJulian(cell(r, 1))) && !Above(julian, TableDateJulian(cell(r, 2)))) return r;
+    last = r;
+  }
+  if (before || last == 0) return 0;
+  beyond = !Below(julian, TableDateJulian(cell(last, 1)));
+  return beyond ? last : 0;
+}
+
+// Column numbers of the two tables.
+constexpr int AutoLimKind = 3, AutoLimCredit = 4, AutoLimYear1 = 5;
+constexpr double PassengerAutomobile = 1;
+constexpr int Lim179Dollar = 3, Lim179ZoneExtra = 4, Lim179Threshold = 5;
+
+// Any date before the first row: no effective cap (the caps of years 3 on
+// stay 0, as the later-year rule of such a car reads the year-2 cap).
+constexpr double NoCap = 100000;
 
 // Which set of running totals a book uses.
 struct Sec179Totals {
@@ -81,6 +86,40 @@ void ApplyAutoCapTo179() {
 
 }  // namespace
 
+int AutoLimRow(double inServiceJulian, bool* beyond) {
+  bool past = false;
+  const int row = DateRow(autolim, kAutoLimRows, inServiceJulian, AutoLimKind, PassengerAutomobile, past);
+  if (beyond) *beyond = past;
+  return row;
+}
+
+int Lim179Row(double taxYearBeginJulian, bool* beyond) {
+  bool past = false;
+  const int row = DateRow(lim179, kLim179Rows, taxYearBeginJulian, 0, 0, past);
+  if (beyond) *beyond = past;
+  return row;
+}
+
+void SetSec179YearLimits(double taxYearBeginJulian, double investment) {
+  TRACEPROC("FADEPR2/SetSec179YearLimits");
+  const int row = Lim179Row(taxYearBeginJulian, nullptr);
+  const double dollar = row == 0 ? 0 : lim179(row, Lim179Dollar);
+  const double zone = row == 0 ? 0 : lim179(row, Lim179ZoneExtra);
+  const double threshold = row == 0 ? 0 : lim179(row, Lim179Threshold);
+  // The investment phase-out: each dollar placed in service above the
+  // threshold takes a dollar off the limit.
+  const double cut = Above(threshold, 0) ? MaxDbl(0, investment - threshold) : 0;
+  const double regular = MaxDbl(0, dollar - cut);
+  EntityValue[EV::Sec179RegularLimit] = regular;
+  EntityValue[EV::Sec179Limit] = MaxDbl(0, dollar + zone - cut);
+  // Property placed in service before 1987 keeps the limit of the law it
+  // was placed in service under (the year's own before 1987).
+  const bool yearBefore1987 = Below(taxYearBeginJulian, StatDate19870101);
+  const int row1986 = Lim179Row(StatDate19870101 - 1, nullptr);
+  EntityValue[EV::Sec179LimitPre1987] =
+      yearBefore1987 ? regular : (row1986 == 0 ? 0 : lim179(row1986, Lim179Dollar));
+}
+
 double CMSetAuto(double inServiceJulian) {
   TRACEPROC("FADEPR2/CMSetAuto#");
   // The credit limit and the caps of year 3 and later start at 0; the caps
@@ -88,19 +127,14 @@ double CMSetAuto(double inServiceJulian) {
   WorkValue[WV::AutoCapTable] = 0;
   WorkValue[WV::AutoCapYear3] = 0;
   WorkValue[WV::AutoCapYear4] = 0;
-  const AutoCapRow* row = &AutoCapOther;
-  for (const AutoCapRow& r : AutoCapRows) {
-    if (InRow(r, inServiceJulian)) {
-      row = &r;
-      break;
-    }
-  }
-  WorkValue[WV::AutoCapTable] = row->credit;
-  WorkValue[WV::AutoCapYear1] = row->year1;
-  WorkValue[WV::AutoCapYear2] = row->year2;
-  if (row->later) {
-    WorkValue[WV::AutoCapYear3] = row->year3;
-    WorkValue[WV::AutoCapYear4] = row->year4;
+  const int row = AutoLimRow(inServiceJulian);
+  if (row == 0) {
+    WorkValue[WV::AutoCapTable] = NoCap;
+    WorkValue[WV::AutoCapYear1] = NoCap;
+    WorkValue[WV::AutoCapYear2] = NoCap;
+  } else {
+    WorkValue[WV::AutoCapTable] = autolim(row, AutoLimCredit);
+    for (int k = 0; k < 4; ++k) WorkValue[WV::AutoCapYear1 + k] = autolim(row, AutoLimYear1 + k);
   }
 
   const double use = AssetValue[AV::BusinessUsePct];

@@ -22,3 +22,19 @@ double CMAutoLim(double amount, double cap);
 // MinDbl(RemainingBasis, depreciation).
 double CMCostLim(double a1, double a2, double a3, double a4, double a5, double a6,
                  double depreciation);
+
+// The row of the luxury-auto cap table (autolim) for a passenger automobile
+// placed in service on the given Julian day: 0 before the first row (no
+// cap); after the last row the last row, with *beyond set (when given).
+int AutoLimRow(double inServiceJulian, bool* beyond = nullptr);
+
+// The row of the section 179 table (lim179) of a tax year beginning on the
+// given Julian day: 0 before the first row (no expense); after the last row
+// the last row, with *beyond set.
+int Lim179Row(double taxYearBeginJulian, bool* beyond = nullptr);
+
+// Sets the book-level limits (Sec179Limit, Sec179RegularLimit,
+// Sec179LimitPre1987) of the tax year beginning on the given Julian day,
+// each lowered by the investment phase-out: `investment` is the cost of the
+// section 179 property placed in service in that tax year.
+void SetSec179YearLimits(double taxYearBeginJulian, double investment);

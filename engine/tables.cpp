@@ -45,6 +45,8 @@ const CalcTableSpec kTables[] = {
     {"sla2", 2, 16, 12, CALCTABLES.sla2},
     {"sla3", 2, 16, 12, CALCTABLES.sla3},
     {"sla4", 2, 16, 12, CALCTABLES.sla4},
+    {"autolim", 8, kAutoLimRows, kAutoLimColumns, CALCTABLES.autolim},
+    {"lim179", 8, kLim179Rows, kLim179Columns, CALCTABLES.lim179},
 };
 constexpr int kTableCount = sizeof(kTables) / sizeof(kTables[0]);
 
@@ -130,3 +132,5 @@ int sla1(int k, int c) { return At2(CALCTABLES.sla1, 3, k, c); }
 int sla2(int r, int m) { return At2(CALCTABLES.sla2, 12, r, m); }
 int sla3(int r, int m) { return At2(CALCTABLES.sla3, 12, r, m); }
 int sla4(int r, int m) { return At2(CALCTABLES.sla4, 12, r, m); }
+double autolim(int r, int c) { return At2(CALCTABLES.autolim, kAutoLimColumns, r, c); }
+double lim179(int r, int c) { return At2(CALCTABLES.lim179, kLim179Columns, r, c); }

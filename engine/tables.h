@@ -19,6 +19,13 @@
 #include <cstdint>
 #include <string>
 
+// Rows of the two limit tables keyed by dates. Later law is more rows: add
+// the lines to the source file, raise dim1 in tables.csv and the count here.
+constexpr int kAutoLimRows = 14;  // autolim: luxury-auto caps by date placed in service
+constexpr int kAutoLimColumns = 8;
+constexpr int kLim179Rows = 20;   // lim179: section 179 limits by tax year
+constexpr int kLim179Columns = 5;
+
 struct CalcTableState {
   int16_t tbl179[6];        // recovery years of the ACRS classes "A" to "F"
   double rcap[7 * 5];       // credit recapture percent (years held + 1, class)
@@ -50,6 +57,10 @@ struct CalcTableState {
   int16_t sla2[16 * 12];      // tenths; straight-line real property (row, month)
   int16_t sla3[16 * 12];      // tenths; the same, in service from 23 June 1984
   int16_t sla4[16 * 12];      // tenths; the same, in service from 9 May 1985
+  // Published limits keyed by date ranges (YYYYMMDD from, to; see the
+  // column lists in data/calctables/autolim.csv and lim179.csv).
+  double autolim[kAutoLimRows * kAutoLimColumns];
+  double lim179[kLim179Rows * kLim179Columns];
 };
 
 extern CalcTableState CALCTABLES;
@@ -111,6 +122,8 @@ int sla1(int periodIndex, int column);
 int sla2(int row, int month);
 int sla3(int row, int month);
 int sla4(int row, int month);
+double autolim(int row, int column);
+double lim179(int row, int column);
 
 // The date functions' names for two of the tables.
 inline int DaysInMonth(int month) { return dayNmnth(month); }

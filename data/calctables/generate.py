@@ -476,11 +476,17 @@ write("sla4", "int16", 16, 12, sl_real(POST),
        "18 years; mid-month convention (class E full month). Rows 1-4 are not read."] + SLR,
       scale=10, labels=LBL)
 
+# ---------------------------------------------------------------- hand-entered
+# The limit tables hold published figures entered by hand, each row with its
+# source; they are kept as they are and only listed in the manifest.
+MANIFEST.append(("autolim", "autolim.csv", "double", 14, 8, 1))
+MANIFEST.append(("lim179", "lim179.csv", "double", 20, 5, 1))
+
 # ---------------------------------------------------------------- manifest
 ORDER = ["tbl179", "rcap", "life", "qtr1", "qualPcnt", "itcPcnt", "reducd", "tblsl", "dayNmnth",
          "mintxyr", "mcrtxyr", "acr18NMM", "acr18mm", "acrrp", "acr19", "acrlow", "acrlow2",
          "acr3", "acr5", "acr10 ", "acrpub", "acrfpers", "acrfreal", "acrfrel1", "acrfrel2",
-         "acrfrel3", "sla1", "sla2", "sla3", "sla4"]
+         "acrfrel3", "sla1", "sla2", "sla3", "sla4", "autolim", "lim179"]
 byname = {m[0]: m for m in MANIFEST}
 with open(os.path.join(HERE, "tables.csv"), "w") as f:
     f.write("# The calculation tables in load order: the name the engine reads (quoted when it\n"

@@ -107,13 +107,14 @@ class ListedProjectionTest : public itctest::CreditTest {
   }
 };
 
-// At full use the car stays within the caps of its recovery years: 2,750 in
-// 2022, then 1,675 a year; the alternative track runs beside it and rolls
+// At full use the car stays within the caps of its recovery years; placed in
+// service after the cap table's last row, it takes that row's caps (those of
+// 2000): 2,950 in 2022, then 1,775 a year; the alternative track runs beside it and rolls
 // into the accumulated alternative depreciation.
 TEST_F(ListedProjectionTest, CarAtFullUseKeepsItsCaps) {
   BuildEntity("100.0");
   const std::vector<double> years = Project(4);
-  const std::vector<double> expected = {4600, 2750, 1675, 1675};
+  const std::vector<double> expected = {4600, 2950, 1775, 1775};
   for (std::size_t y = 0; y < expected.size(); ++y)
     EXPECT_NEAR(years[y], expected[y], 0.005) << "year " << y + 1;
   EXPECT_EQ(FALaserArr.ExcessRecapture, 0);
@@ -127,7 +128,7 @@ TEST_F(ListedProjectionTest, CarAtFullUseKeepsItsCaps) {
 TEST_F(ListedProjectionTest, RequestedRecaptureMovesTheCarToItsAlternativeMethod) {
   BuildEntity("100.0", "R");
   const std::vector<double> years = Project(4);
-  const std::vector<double> expected = {4600, 2750, 1675, 1675};
+  const std::vector<double> expected = {4600, 2950, 1775, 1775};
   for (std::size_t y = 0; y < expected.size(); ++y)
     EXPECT_NEAR(years[y], expected[y], 0.005) << "year " << y + 1;
   EXPECT_EQ(FAMethArr.MethodCode, "ADS");

@@ -65,9 +65,9 @@ TEST_F(ListedTest, CarFirstYearWithinTheCaps) {
   } cases[] = {
       // ADS over 5 years, half a year: cost x 6 / 60.
       {"below the cap", 20000, 100, 20000, 2000, 2000},
-      // 3,200 on the business share against 2,860 x 80 %; 4,000 on the full
-      // basis against 2,860.
-      {"cap on both tracks", 40000, 80, 32000, 2288, 2860},
+      // 3,200 on the business share against 2,960 x 80 % (the caps of
+      // 1994); 4,000 on the full basis against 2,960.
+      {"cap on both tracks", 40000, 80, 32000, 2368, 2960},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,9 +358,9 @@ TEST_F(ListedTest, EarlierYearsAllowableOfAMacrsCar) {
     double cost;
     double allowable;
   } cases[] = {
-      // 1,000 a month for 18 months; the caps took 6,000 - 2,860 of the
-      // first year and 12,000 - 4,600 of the second.
-      {"car above the caps", "AUTO", 60000, 18000 - 3140 - 7400},
+      // 1,000 a month for 18 months; the caps of 1994 took 6,000 - 2,960 of
+      // the first year and 12,000 - 4,700 of the second.
+      {"car above the caps", "AUTO", 60000, 18000 - 3040 - 7300},
       {"car below the caps", "AUTO", 20000, 6000},
       {"listed property: no caps", "LIST", 60000, 18000},
   };

@@ -62,23 +62,33 @@ TEST_P(AutoCapTest, CapsByDatePlacedInService) {
 INSTANTIATE_TEST_SUITE_P(
     Cars, AutoCapTest,
     ::testing::Values(
-        // Placed in service 15 March 1994: the row from 1993 on.
-        CarCase{"Y1994Full", "MCR", "B", Date(3, 15, 1994), 1994, 1, 100, 0, {675, 2860, 4600, 2750, 1675}, 2860, 2860},
-        CarCase{"Y1994Use60", "MCR", "B", Date(3, 15, 1994), 1994, 1, 60, 0, {675, 2860, 4600, 2750, 1675}, 1716, 2860},
-        CarCase{"Y1994Second", "MCR", "B", Date(3, 15, 1994), 1995, 2, 100, 0, {675, 2860, 4600, 2750, 1675}, 4600, 4600},
-        CarCase{"Y1994Third", "MCR", "B", Date(3, 15, 1994), 1996, 3, 100, 0, {675, 2860, 4600, 2750, 1675}, 2750, 2750},
-        CarCase{"Y1994Fifth", "MCR", "B", Date(3, 15, 1994), 1998, 5, 100, 0, {675, 2860, 4600, 2750, 1675}, 1675, 1675},
-        CarCase{"ExtraDoubles", "MCR", "B", Date(3, 15, 1994), 1994, 1, 100, 1, {675, 2860, 4600, 2750, 1675}, 5720, 5720},
+        // Placed in service 15 March 1994: the row of 1994 (the published
+        // caps of 1994; tests/engine/reference/luxury_auto_limits_1984_1999.csv).
+        CarCase{"Y1994Full", "MCR", "B", Date(3, 15, 1994), 1994, 1, 100, 0, {675, 2960, 4700, 2850, 1675}, 2960, 2960},
+        CarCase{"Y1994Use60", "MCR", "B", Date(3, 15, 1994), 1994, 1, 60, 0, {675, 2960, 4700, 2850, 1675}, 1776, 2960},
+        CarCase{"Y1994Second", "MCR", "B", Date(3, 15, 1994), 1995, 2, 100, 0, {675, 2960, 4700, 2850, 1675}, 4700, 4700},
+        CarCase{"Y1994Third", "MCR", "B", Date(3, 15, 1994), 1996, 3, 100, 0, {675, 2960, 4700, 2850, 1675}, 2850, 2850},
+        CarCase{"Y1994Fifth", "MCR", "B", Date(3, 15, 1994), 1998, 5, 100, 0, {675, 2960, 4700, 2850, 1675}, 1675, 1675},
+        CarCase{"ExtraDoubles", "MCR", "B", Date(3, 15, 1994), 1994, 1, 100, 1, {675, 2960, 4700, 2850, 1675}, 5920, 5920},
+        CarCase{"Y1993", "MCR", "B", Date(3, 15, 1993), 1993, 1, 100, 0, {675, 2860, 4600, 2750, 1675}, 2860, 2860},
+        CarCase{"Y1995", "MCR", "B", Date(6, 1, 1995), 1995, 1, 100, 0, {675, 3060, 4900, 2950, 1775}, 3060, 3060},
+        CarCase{"Y1996Fourth", "MCR", "B", Date(12, 31, 1996), 1999, 4, 100, 0, {675, 3060, 4900, 2950, 1775}, 1775, 1775},
+        CarCase{"Y1997", "MCR", "B", Date(1, 1, 1997), 1997, 1, 100, 0, {675, 3160, 5000, 3050, 1775}, 3160, 3160},
+        CarCase{"Y1998Third", "MCR", "B", Date(7, 1, 1998), 2000, 3, 100, 0, {675, 3160, 5000, 2950, 1775}, 2950, 2950},
+        CarCase{"Y1999", "MCR", "B", Date(7, 1, 1999), 1999, 1, 100, 0, {675, 3060, 5000, 2950, 1775}, 3060, 3060},
+        CarCase{"Y2000Second", "MCR", "B", Date(7, 1, 2000), 2001, 2, 100, 0, {675, 3060, 4900, 2950, 1775}, 4900, 4900},
+        // After the last row: the last row's caps (the import warns).
+        CarCase{"After2000", "MCR", "B", Date(3, 1, 2003), 2003, 1, 100, 0, {675, 3060, 4900, 2950, 1775}, 3060, 3060},
         CarCase{"Y1992", "MCR", "B", Date(7, 1, 1992), 1992, 1, 100, 0, {675, 2760, 4400, 2650, 1575}, 2760, 2760},
         CarCase{"Y1991", "MCR", "B", Date(12, 31, 1991), 1991, 1, 100, 0, {675, 2660, 4300, 2550, 1575}, 2660, 2660},
         CarCase{"Y1990", "MCR", "B", Date(1, 1, 1990), 1990, 1, 100, 0, {675, 2660, 4200, 2550, 1475}, 2660, 2660},
         CarCase{"Y1987", "MCR", "B", Date(1, 1, 1987), 1987, 1, 100, 0, {675, 2560, 4100, 2450, 1475}, 2560, 2560},
         // 2 April 1985 and 3 April 1985 fall into different rows; before
         // 1987 an ACRS car takes the second-year cap in every later year.
-        CarCase{"April2nd1985", "ACR", "B", Date(4, 2, 1985), 1985, 1, 100, 0, {675, 4100, 6200, 0, 0}, 4100, 4100},
-        CarCase{"April2nd1985Third", "ACR", "B", Date(4, 2, 1985), 1987, 3, 100, 0, {675, 4100, 6200, 0, 0}, 6200, 6200},
+        CarCase{"April2nd1985", "ACR", "B", Date(4, 2, 1985), 1985, 1, 100, 0, {675, 4100, 6200, 6200, 6200}, 4100, 4100},
+        CarCase{"April2nd1985Third", "ACR", "B", Date(4, 2, 1985), 1987, 3, 100, 0, {675, 4100, 6200, 6200, 6200}, 6200, 6200},
         CarCase{"April3rd1985", "ACR", "B", Date(4, 3, 1985), 1985, 1, 100, 0, {675, 3200, 4800, 4800, 4800}, 3200, 3200},
-        CarCase{"Y1984", "ACR", "B", Date(6, 19, 1984), 1984, 1, 100, 0, {1000, 4000, 6000, 0, 0}, 4000, 4000},
+        CarCase{"Y1984", "ACR", "B", Date(6, 19, 1984), 1984, 1, 100, 0, {1000, 4000, 6000, 6000, 6000}, 4000, 4000},
         CarCase{"BeforeTheCaps", "ACR", "B", Date(6, 18, 1984), 1984, 1, 100, 0, {100000, 100000, 100000, 0, 0}, 100000, 100000}),
     exectest::CaseName<CarCase>);
 
@@ -88,26 +98,26 @@ TEST_F(Sec179Test, ShortYearScalesTheCap) {
   AssetValue[AV::TaxYearEndDate] = AssetValue[AV::PeriodEndDate] = Date(6, 30, 1994);
   CalcDepr1();
   EXPECT_EQ(AssetValue[AV::MonthsInTaxYear], 6);
-  EXPECT_NEAR(WorkValue[WV::AutoCap], 1430, 1e-9);
+  EXPECT_NEAR(WorkValue[WV::AutoCap], 1480, 1e-9);
 }
 
 TEST_F(Sec179Test, CarExpenseTakesTheWholeFirstYearCap) {
-  // A MACRS car with 10,000 elected against a first-year cap of 2,860: the
-  // expense is 2,860 and no depreciation is left for the year.
+  // A MACRS car with 10,000 elected against a first-year cap of 2,960: the
+  // expense is 2,960 and no depreciation is left for the year.
   SetAsset("MCR", "B", Date(3, 15, 1994), 1994, 20000, 60);
   AssetText[AT::PropertyType] = "AUTO";
   AssetValue[AV::Sec179Elected] = 10000;
   exectest::RunStages();
-  EXPECT_EQ(AssetValue[AV::Sec179Expense], 2860);
+  EXPECT_EQ(AssetValue[AV::Sec179Expense], 2960);
   EXPECT_EQ(WorkValue[WV::Sec179Claimed], 10000);
   EXPECT_EQ(WorkValue[WV::AutoCap], 0);
   EXPECT_EQ(WorkValue[WV::AutoCapFull], 0);
   EXPECT_EQ(AssetValue[AV::YearDepr], 0);
   EXPECT_EQ(AssetValue[AV::FullBasisDepr], 0);
-  EXPECT_EQ(AssetValue[AV::FullBasisYearDepr], 2860);
-  EXPECT_EQ(EntityValue[EV::Sec179UsedPost1986], 2860);
+  EXPECT_EQ(AssetValue[AV::FullBasisYearDepr], 2960);
+  EXPECT_EQ(EntityValue[EV::Sec179UsedPost1986], 2960);
   // The caps as set before the expense took its share.
-  EXPECT_EQ(WorkValue[WV::AutoCapStart], 2860);
+  EXPECT_EQ(WorkValue[WV::AutoCapStart], 2960);
 }
 
 TEST_F(Sec179Test, CarCapLeftAfterASmallExpense) {
@@ -116,9 +126,9 @@ TEST_F(Sec179Test, CarCapLeftAfterASmallExpense) {
   AssetValue[AV::Sec179Elected] = 1000;
   exectest::RunStages();
   EXPECT_EQ(AssetValue[AV::Sec179Expense], 1000);
-  EXPECT_EQ(WorkValue[WV::AutoCap], 1860);
-  // 19,000 x 2 x 6 / 60 = 3,800, capped at the 1,860 left.
-  EXPECT_NEAR(AssetValue[AV::YearDepr], 1860, 1e-9);
+  EXPECT_EQ(WorkValue[WV::AutoCap], 1960);
+  // 19,000 x 2 x 6 / 60 = 3,800, capped at the 1,960 left.
+  EXPECT_NEAR(AssetValue[AV::YearDepr], 1960, 1e-9);
 }
 
 struct TwoAssetCase {
@@ -275,7 +285,7 @@ TEST_F(Sec179Test, AccountingBookCarIsStillCapped) {
   AssetValue[AV::Sec179Elected] = 5000;
   AssetValue[AV::Sec179Expense] = 5000;
   exectest::RunStages();
-  EXPECT_EQ(AssetValue[AV::Sec179Expense], 2860);
+  EXPECT_EQ(AssetValue[AV::Sec179Expense], 2960);
   EXPECT_EQ(WorkValue[WV::AutoCap], 0);
   EXPECT_EQ(EntityValue[EV::Sec179UsedPost1986], 0);
 }

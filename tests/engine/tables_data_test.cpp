@@ -19,6 +19,7 @@
 #include "engine/context.h"
 #include "engine/conventions.h"
 #include "engine/dates.h"
+#include "engine/sec179.h"
 #include "engine/tables.h"
 #include "platform/dos/dos.h"
 
@@ -296,6 +297,79 @@ TEST_F(ShippedTables, AcrsTablesAsTheEngineReadsThemRecoverTheWholeBasis) {
     SCOPED_TRACE("foreign personal, " + std::to_string(tblsl(k)) + " years");
     EXPECT_NEAR(AcrsTotal(tblsl(k) * 12, 35, false), 100, 1e-9);
   }
+}
+
+// The rows of a published CSV file of tests/engine/reference (header
+// skipped), split at commas outside quotes.
+std::vector<std::vector<std::string>> ReferenceRows(const std::string& name) {
+  std::ifstream in(std::string(FWD_SOURCE_DIR) + "/tests/engine/reference/" + name);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (char ch : line) {
+      if (ch == '"') quoted = !quoted;
+      else if (ch == ',' && !quoted) cells.emplace_back();
+      else cells.back() += ch;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+double IsoJulian(const std::string& iso) {  // YYYY-MM-DD
+  return CMToJulian(std::stod(iso.substr(5, 2)) * 1000000 + std::stod(iso.substr(8, 2)) * 10000 +
+                    std::stod(iso.substr(0, 4)));
+}
+
+TEST_F(ShippedTables, CarCapsAreThePublishedOnes) {
+  CLEARENT();
+  const auto rows = ReferenceRows("luxury_auto_limits_1984_1999.csv");
+  ASSERT_EQ(rows.size(), 12u);
+  for (const auto& r : rows) {
+    // Both ends of each published range; the published 4,000 / 6,000 of
+    // 1 January to 2 April 1985 is the one row the table keeps otherwise
+    // (docs/tax-law.md).
+    for (const std::string& date : {r[0], r[1]}) {
+      if (date == "1985-04-02") continue;
+      SCOPED_TRACE(date);
+      const int row = AutoLimRow(IsoJulian(date));
+      ASSERT_GT(row, 0);
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(autolim(row, 5 + k), std::stod(r[2 + k])) << "year " << k + 1;
+      EXPECT_EQ(autolim(row, 3), 1);
+      EXPECT_EQ(autolim(row, 4), date < "1985-01-01" ? 1000 : 675);
+    }
+  }
+  // 2000 (IRS Publication 946 (2000)); before the first row no cap; after
+  // the last the last row, said to be beyond.
+  bool beyond = false;
+  const int y2000 = AutoLimRow(IsoJulian("2000-12-31"), &beyond);
+  EXPECT_FALSE(beyond);
+  EXPECT_EQ(autolim(y2000, 5), 3060);
+  EXPECT_EQ(autolim(y2000, 6), 4900);
+  EXPECT_EQ(autolim(y2000, 7), 2950);
+  EXPECT_EQ(autolim(y2000, 8), 1775);
+  EXPECT_EQ(AutoLimRow(IsoJulian("1984-06-18")), 0);
+  EXPECT_EQ(AutoLimRow(IsoJulian("2001-01-01"), &beyond), y2000);
+  EXPECT_TRUE(beyond);
+}
+
+TEST_F(ShippedTables, Section179LimitsAreThePublishedOnes) {
+  CLEARENT();
+  for (const auto& r : ReferenceRows("section179_limits_1982_2003.csv")) {
+    if (std::stoi(r[0]) > 2000) continue;
+    SCOPED_TRACE(r[0]);
+    for (const std::string& day : {"-01-01", "-07-01", "-12-31"}) {
+      const int row = Lim179Row(IsoJulian(r[0] + day));
+      ASSERT_GT(row, 0);
+      EXPECT_EQ(lim179(row, 3), std::stod(r[1]));
+      EXPECT_EQ(lim179(row, 4), r[2].empty() ? 0 : std::stod(r[2]));
+      EXPECT_EQ(lim179(row, 5), r[3].empty() ? 0 : std::stod(r[3]));
+    }
+  }
+  EXPECT_EQ(Lim179Row(IsoJulian("1980-12-31")), 0);
 }
 
 TEST(CalcTablesLoad, StopsAtTheFirstMissingTableAndLeavesTheRestZero) {

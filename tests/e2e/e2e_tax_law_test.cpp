@@ -1,0 +1,123 @@
+// Whole runs (import, then the report) of the published tax law of 1981 to
+// 2000: luxury-auto caps, section 179 limits, and the other rules listed in
+// docs/tax-law.md. Every expected figure is worked out in the comment beside
+// it, or in tests/e2e/expected/tax_law_README.md, from the published tables.
+#include <sstream>
+
+#include "e2e_install_support.h"
+
+using namespace installrun;
+
+namespace {
+
+// The figures of one line of a report page: page (1 to 3), row (1 and 2 the
+// two books' totals, 3 the difference), first block of eight years
+// (1995 to 2002).
+std::vector<double> Figures(const std::string& report, int page, int row) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t i = 0;
+  const std::string mark = "PAGE: " + std::to_string(page);
+  while (i < lines.size() && lines[i].find(mark) == std::string::npos) ++i;
+  while (i < lines.size() && lines[i].find("      1995 ") != 0) ++i;
+  std::vector<double> out;
+  // Row 3 comes after the dashed line.
+  const size_t at = i + (row == 3 ? 4 : row);
+  if (at >= lines.size()) return out;
+  std::istringstream figures(lines[at]);
+  for (double v; figures >> v;) out.push_back(v);
+  return out;
+}
+
+void ExpectYears(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+  ASSERT_GE(got.size(), want.size()) << what;
+  for (size_t y = 0; y < want.size(); ++y) EXPECT_NEAR(got[y], want[y], 0.005) << what << ", year " << 1995 + y;
+}
+
+struct WholeRun {
+  std::string Report;
+  std::string ImportOut;  // what the import said (its warnings)
+};
+
+// An entity of fiscal year 1995 holding the rows, and the report of assets
+// from..to in books FD, BK, AM.
+WholeRun ImportAndReport(const std::string& name, const std::string& csv, const std::string& yearEnd = "1995-12-31") {
+  SampleInstallation inst(name);
+  fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV");
+  const std::string entity = (inst.Dir / "FAS/ENTITY/FA001.BTV").string();
+  auto r = inst.Fastool({"entity", entity, "--name", "TAX LAW", "--year-end", yearEnd, "--tax-id", "11-2223333"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  fwdtest::WriteFile(inst.Root / "assets.csv", csv);
+  const auto imported = inst.Fastool({"import", entity, (inst.Root / "assets.csv").string()});
+  EXPECT_EQ(imported.ExitCode, 0) << imported.Err;
+  r = inst.Outbatch({"--device", "disk"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  return {HostText(fwdtest::ReadFile(inst.Report())), imported.Out + imported.Err};
+}
+
+const char* kHeader =
+    "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,"
+    "BusinessUsePct,AmtItemKind\n";
+
+// A 1990 car of 20,000 (caps 2,660 / 4,200 / 2,550 / 1,475), MACRS 5-year
+// half year (Pub 946 table A-1: 20, 32, 19.2, 11.52, 11.52, 5.76 %), AMT
+// 150 % declining balance (table A-14: 15, 25.5, 17.85, 16.66, 16.66,
+// 8.33 %). Year 6 is 1995.
+TEST(TaxLawRun, CarTakesTheSmallerOfTheTableAmountAndTheCapThenTheRestAtTheLastCap) {
+  const WholeRun run = ImportAndReport("car100", std::string(kHeader) +
+                                                "1,FD,CAR,MCR,B,AUTO,1990-06-01,60,20000.00,,\n"
+                                                "1,BK,,SLM,2,1245,1990-06-01,60,20000.00,,\n"
+                                                "1,AM,,MDB,B,AUTO,1990-06-01,60,20000.00,,M\n");
+  // FD: 1990-1994 at the caps, 2,660 + 4,200 + 2,550 + 1,475 + 1,475 =
+  // 12,360; 1995 the table's 5.76 % = 1,152 (below the cap); then the
+  // 6,488 left at 1,475 a year: four years and 588.
+  const std::vector<double> fd = {1152, 1475, 1475, 1475, 1475, 588, 0};
+  // BK: straight line 4,000 a year, half in 1990 and 1995: 2,000 in 1995.
+  ExpectYears(Figures(run.Report, 1, 1), {2000, 0}, "BK");
+  ExpectYears(Figures(run.Report, 1, 2), fd, "FD page 1");
+  ExpectYears(Figures(run.Report, 2, 1), fd, "FD page 2");
+  // AM: 3,000 / 5,100 / 3,570 / 3,332 / 3,332 all above the caps: 12,360 by
+  // 1994; 1995 the table's 8.33 % = 1,666 against 1,475; then 1,475 a year
+  // until the 20,000 is recovered: 19,735 by 1999 and 265 in 2000.
+  ExpectYears(Figures(run.Report, 2, 2), {1475, 1475, 1475, 1475, 1475, 265, 0}, "AM");
+  ExpectYears(Figures(run.Report, 2, 3), {-323, 0, 0, 0, 0, 323, 0}, "FD - AM");
+}
+
+// The same car at 60 % business use: every cap and the table amount on 60 %
+// of them, and never more than the business basis of 12,000.
+TEST(TaxLawRun, CarAtPartBusinessUseRecoversItsBusinessBasisOnly) {
+  const WholeRun run = ImportAndReport("car60", std::string(kHeader) +
+                                               "1,FD,CAR,MCR,B,AUTO,1990-06-01,60,20000.00,60,\n"
+                                               "1,BK,,SLM,2,1245,1990-06-01,60,20000.00,60,\n"
+                                               "1,AM,,MDB,B,AUTO,1990-06-01,60,20000.00,60,M\n");
+  // FD: 1990-1994 at 60 % of the caps: 1,596 + 2,520 + 1,530 + 885 + 885 =
+  // 7,416; 1995 5.76 % of 12,000 = 691.20; then 885 a year (60 % of 1,475)
+  // until 12,000: 3,540 by 1999 and 352.80 in 2000.
+  ExpectYears(Figures(run.Report, 1, 2), {691.20, 885, 885, 885, 885, 352.80, 0}, "FD");
+  // AM: 1,800 / 3,060 / 2,142 / 1,999.20 / 1,999.20 against the same caps:
+  // 7,416 by 1994; 8.33 % of 12,000 = 999.60 against 885 from 1995: 885 five
+  // times and the 159 left.
+  ExpectYears(Figures(run.Report, 2, 2), {885, 885, 885, 885, 885, 159, 0}, "AM");
+  // BK: straight line on the business share, 2,400 a year: 1,200 in 1995.
+  ExpectYears(Figures(run.Report, 1, 1), {1200, 0}, "BK");
+}
+
+// A car placed in service in 1995 gets the caps of 1995 (3,060 / 4,900 /
+// 2,950 / 1,775; the table used to stop at 1993's 2,860 / 4,600 / 2,750 /
+// 1,675), and a straight-line MACRS car (MSL) is capped the same way.
+TEST(TaxLawRun, CarsOfTheYearsAfter1993TakeTheirOwnCaps) {
+  const WholeRun run = ImportAndReport("car95", std::string(kHeader) +
+                                               "1,FD,CAR,MCR,B,AUTO,1995-03-01,60,30000.00,,\n"
+                                               "1,BK,,SLM,2,1245,1995-03-01,60,30000.00,,\n"
+                                               "1,AM,,MSL,B,AUTO,1995-03-01,60,30000.00,,M\n");
+  // FD: 6,000 / 9,600 / 5,760 / 3,456 / 3,456 / 1,728 (table A-1 of 30,000)
+  // against the caps: 3,060, 4,900, 2,950, 1,775, 1,775, then 1,728 (below
+  // the cap), then 1,775 a year.
+  ExpectYears(Figures(run.Report, 1, 2), {3060, 4900, 2950, 1775, 1775, 1728, 1775, 1775}, "FD");
+  // AM: straight line, half year: 10 % of 30,000 = 3,000 in 1995 (below the
+  // cap of 3,060), then 6,000 a year, each above its cap.
+  ExpectYears(Figures(run.Report, 2, 2), {3000, 4900, 2950, 1775, 1775, 1775, 1775, 1775}, "AM");
+}
+
+}  // namespace
