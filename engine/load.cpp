@@ -494,7 +494,9 @@ void SETIN() {
     RSet(FAUPAsset.TotalUnits, NumTextTrim(total));
   }
   const double totalUnits = NumValue(FAUPAsset.TotalUnits);
-  if (!Is(totalUnits, 0)) UnitsFraction = NumValue(FAUPAsset.PeriodUnits) / totalUnits;
+  // No units at all: no share of them, never the share of the asset or
+  // year loaded before.
+  UnitsFraction = Is(totalUnits, 0) ? 0 : NumValue(FAUPAsset.PeriodUnits) / totalUnits;
 
   // Whether depreciation may run a tax year past the end of the life: the
   // asset's own flag, or the entity's when the asset has none.

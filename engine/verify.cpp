@@ -293,6 +293,10 @@ void CLEARVAR() {
   // too; an asset that skips the remaining-life steps must not see the
   // previous asset's.
   MonthsBasis = 0;
+  // So is the ACRS percentage of the year: an asset past its table computes
+  // none, and its rate of the year must be 0, not the percentage of
+  // whichever asset or year was computed before it.
+  ResultValue[RV::AcrsYearPct] = 0;
   for (double& v : WorkValue) v = 0;
   for (double& v : CalcFlag) v = 0;
   for (double& v : ScratchValue) v = 0;

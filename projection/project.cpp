@@ -53,6 +53,27 @@ void ClearDetailArrays() {
   FAADRArr = ADRArrayForm{};
 }
 
+// A detail record of a kind the asset does not have reads as empty: the
+// record buffers still hold the asset and book projected before, and the
+// engine loads every kind (a section 179 asset without its listed-property
+// records would otherwise start from another asset's alternative amounts).
+template <class R>
+void EmptyRecord(R& rec) {
+  R empty;
+  empty.RecordClass = rec.RecordClass;
+  empty.SubType = rec.SubType;
+  rec = empty;
+}
+void EmptyAbsentDetailRecords() {
+  const auto& M = FAMethAsset;
+  if (M.Has280FRecord <= 0) EmptyRecord(FA280FAsset);
+  if (M.HasRetRecord <= 0) EmptyRecord(FARetAsset);
+  if (M.HasItcRecord <= 0) EmptyRecord(FAITCAsset);
+  if (M.HasLaserRecord <= 0) EmptyRecord(FALaserAsset);
+  if (M.HasUpRecord <= 0) EmptyRecord(FAUPAsset);
+  if (M.HasAdrRecord <= 0) EmptyRecord(FAADRAsset);
+}
+
 // Leading years of zero depreciation are expected for an asset placed in
 // service after the current year, and for one placed in the current year
 // whose convention gives it no depreciation there.
@@ -166,12 +187,10 @@ void GetAssetInfo() {
   }
 }
 
-int DepCalc(std::string& book, int32_t& fyEnd) {
-  TRACEPROC("FAPROCAL: DepCalc%");
+int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefore) {
+  TRACEPROC("FAPROCAL: StartAssetBook%");
   auto& P = Projection;
-  for (int y = 1; y <= ProjYears; ++y) P.ProjDepr(y) = 0;
-
-  const std::string bookCode = book;  // handed back unchanged
+  retiredBefore = false;
   SetText(FAMethAsset.BookCode, bookCode);
   FAMethAsset.AssetNumber = FAMasterAsset.AssetNumber;
   ResetSubRecord("280f");
@@ -184,6 +203,7 @@ int DepCalc(std::string& book, int32_t& fyEnd) {
 
   RecordsToArrays("asset");
   ClearDetailArrays();
+  EmptyAbsentDetailRecords();
   ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1);
 
   const std::string conv = FAMethAsset.ConventionCode.substr(0, 1);
@@ -196,16 +216,25 @@ int DepCalc(std::string& book, int32_t& fyEnd) {
 
   P.StartZeroAllowed = LeadingZeroYears();
 
-  for (int i = 1; i <= 4; ++i) P.RetireParts[i] = 0;
-  const int32_t retireDate = static_cast<int32_t>(FARetArr.RetireDate);
-  if (retireDate != 0) {
-    SplitDateParts(retireDate, P.RetireParts);
-    // Retired before the current year: nothing to project, the book still
-    // counts as found.
-    if (CompareTolerant(P.RetireParts[1], P.PrevFyEndParts[1]) <= 0) return 0;
-  }
-
+  SplitRetirement();
+  // Retired before the current year: nothing to project, the book still
+  // counts as found.
+  if (CompareTolerant(P.RetireParts[1], 0) != 0 && CompareTolerant(P.RetireParts[1], P.PrevFyEndParts[1]) <= 0)
+    retiredBefore = true;
   SetSec179Limits();
+  return 0;
+}
+
+int DepCalc(std::string& book, int32_t& fyEnd) {
+  TRACEPROC("FAPROCAL: DepCalc%");
+  auto& P = Projection;
+  for (int y = 1; y <= ProjYears; ++y) P.ProjDepr(y) = 0;
+
+  const std::string bookCode = book;  // handed back unchanged
+  bool retiredBefore = false;
+  const int status = StartAssetBook(bookCode, fyEnd, retiredBefore);
+  if (status != 0) return status;
+  if (retiredBefore) return 0;
 
   for (int y = 1;; ++y) {
     ShowYear(y);

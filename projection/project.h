@@ -80,6 +80,13 @@ void GetAssetInfo();
 // status of the method-record read (ProjDepr all 0).
 int DepCalc(std::string& book, int32_t& fyEnd);
 
+// Reads the current master asset's records of the book into the record
+// buffers and the array form and sets the projection's dates for year 1
+// (the fiscal year ending fyEnd), the asset's stored year. retiredBefore:
+// retired on or before the end of the year before (nothing to project).
+// Returns the status of the method-record read (0 = read).
+int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefore);
+
 // Advances the projection dates by one fiscal year and hands the new tax
 // year to the engine.
 void Dates1();

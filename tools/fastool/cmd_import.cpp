@@ -492,10 +492,13 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, std::string& warning) 
 
   // The records as the calculation leaves them.
   ArraysToRecords("asset");
-  if (r.F280) ArraysToRecords("280f"), r.F280 = FA280FAsset;
+  // Section 179 property and listed property under ACRS or MACRS carry
+  // the listed-property records, which the calculation creates when the
+  // row has none: the report's later years go on from them.
+  if (r.F280 || FAMethAsset.Has280FRecord > 0) ArraysToRecords("280f"), r.F280 = FA280FAsset;
   if (r.Itc) ArraysToRecords("itc"), r.Itc = FAITCAsset;
   if (r.Ret) ArraysToRecords("ret"), r.Ret = FARetAsset;
-  if (r.Laser) ArraysToRecords("laser"), r.Laser = FALaserAsset;
+  if (r.Laser || FAMethAsset.HasLaserRecord > 0) ArraysToRecords("laser"), r.Laser = FALaserAsset;
   if (r.Up) ArraysToRecords("uop"), r.Up = FAUPAsset;
   if (r.Adr) ArraysToRecords("adr"), r.Adr = FAADRAsset;
   r.Meth = FAMethAsset;

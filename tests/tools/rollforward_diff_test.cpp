@@ -1,0 +1,211 @@
+// The roll-forward's invariant over generated assets: projected year k of
+// an entity whose current year is 1995 holds exactly what the import stores
+// for the same asset in an entity whose current year is 1994 + k, field by
+// field of every array form, in the three books, for k up to 6.
+//
+// The assets come from rollforward_gen.h; FWD_ROLL_ASSETS and
+// FWD_ROLL_SEED set their number (default 300) and seed (see the README for
+// a larger run).
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "database/btrieve.h"
+#include "database/calctables.h"
+#include "database/entity.h"
+#include "database/records.h"
+#include "engine/bookvalues.h"
+#include "engine/context.h"
+#include "engine/load.h"
+#include "engine/tables.h"
+#include "platform/screen/screen.h"
+#include "projection/project.h"
+#include "projection/rollforward.h"
+#include "projection/setup.h"
+#include "rollforward_gen.h"
+#include "tools_support.h"
+
+using namespace toolstest;
+
+namespace {
+
+constexpr int Years = 6;
+
+// The array forms of one asset and book.
+struct Figures {
+  MethArrayForm M;
+  F280ArrayForm F;
+  RetArrayForm R;
+  ITCArrayForm I;
+  LaserArrayForm L;
+  UPArrayForm U;
+  ADRArrayForm A;
+};
+
+Figures Take() { return {FAMethArr, FA280FArr, FARetArr, FAITCArr, FALaserArr, FAUPArr, FAADRArr}; }
+
+void Differ(std::vector<std::string>& out, const char* kind, const char* name, double a, double b) {
+  if (std::isnan(a) || std::isnan(b) || std::fabs(a - b) > 0.005)
+    out.push_back(std::string(kind) + "." + name + ": projected " + std::to_string(a) + ", imported " +
+                  std::to_string(b));
+}
+void Differ(std::vector<std::string>& out, const char* kind, const char* name, const std::string& a,
+            const std::string& b) {
+  if (QPTRIM(a) != QPTRIM(b))
+    out.push_back(std::string(kind) + "." + name + ": projected \"" + a + "\", imported \"" + b + "\"");
+}
+
+#define DIFF_ONE(Name) Differ(out, kind, #Name, a.Name, b.Name);
+#define DIFF_ARR_KEY(Name)
+#define DIFF_ARR_NONE(Name)
+#define DIFF_ARR_SHR(Name)
+#define DIFF_ARR_LOAD(Name) DIFF_ONE(Name)
+#define DIFF_ARR_BOTH(Name) DIFF_ONE(Name)
+#define DIFF_ARR_MON0(Name) DIFF_ONE(Name)
+#define DIFF_ARR_N317(Name) DIFF_ONE(Name)
+#define DIFF_ARR_DATE(Name) DIFF_ONE(Name)
+#define DIFF(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) DIFF_ARR_##Arr(Name)
+
+template <class A>
+void DiffKind(std::vector<std::string>& out, const char* kind, const A& a, const A& b);
+#define DIFF_KIND(Type, Fields)                                                                        \
+  template <>                                                                                          \
+  void DiffKind<Type>(std::vector<std::string> & out, const char* kind, const Type& a, const Type& b) { \
+    Fields(DIFF)                                                                                       \
+  }
+DIFF_KIND(MethArrayForm, FAMETHASSET_FIELDS)
+DIFF_KIND(F280ArrayForm, FA280FASSET_FIELDS)
+DIFF_KIND(RetArrayForm, FARETASSET_FIELDS)
+DIFF_KIND(ITCArrayForm, FAITCASSET_FIELDS)
+DIFF_KIND(LaserArrayForm, FALASERASSET_FIELDS)
+DIFF_KIND(UPArrayForm, FAUPASSET_FIELDS)
+DIFF_KIND(ADRArrayForm, FAADRASSET_FIELDS)
+
+std::vector<std::string> Differences(const Figures& a, const Figures& b) {
+  std::vector<std::string> out;
+  DiffKind(out, "M", a.M, b.M);
+  DiffKind(out, "F", a.F, b.F);
+  DiffKind(out, "R", a.R, b.R);
+  DiffKind(out, "I", a.I, b.I);
+  DiffKind(out, "L", a.L, b.L);
+  DiffKind(out, "U", a.U, b.U);
+  DiffKind(out, "A", a.A, b.A);
+  return out;
+}
+
+using Key = std::pair<std::string, std::string>;  // asset, book
+
+// Opens the entity file and reads its header, as the report's start-up does.
+void OpenEntityFile(const std::string& path) {
+  ResetFARecords();
+  ResetEntityState();
+  ResetProjection();
+  ASSERT_EQ(OpenCloseFAFile(0, FAFile, path, 0), 0) << path;
+  FAHeader.RecordClass = "H";
+  FAHeader.SubType = "01";
+  ASSERT_EQ(GetFAHeader(FAFile.Slot, FAHeader, "=", 0, FAKeyNumber), 0);
+  DecimalPlacesSetting = FAHeader.WholeUnitsFlag == "Y" ? "0" : "2";
+  SetDetailRecordKeys();
+  CLEARENT();
+  LoadEntityValues();
+}
+
+// Every master asset of the open entity file, in key order.
+std::vector<std::string> Masters() {
+  std::vector<std::string> out;
+  FAMasterAssetRec m;
+  m.RecordClass = "M";
+  m.SubType = "01";
+  m.BookCode = "  ";
+  m.AssetNumber = std::string(12, ' ');
+  for (int st = GetFAMasterAsset(FAFile.Slot, m, ">=", 0, FAKeyNumber); st == 0 && m.RecordClass == "M";
+       st = GetFAMasterAsset(FAFile.Slot, m, ">", 0, FAKeyNumber))
+    out.push_back(m.AssetNumber);
+  return out;
+}
+
+// Reads the asset's master record into the buffer, as the asset loop does.
+void ReadMaster(const std::string& asset) {
+  FAMasterAsset.RecordClass = "M";
+  FAMasterAsset.SubType = "01";
+  FAMasterAsset.BookCode = "  ";
+  FAMasterAsset.AssetNumber = asset;
+  ASSERT_EQ(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber), 0);
+}
+
+const char* const Books[] = {"FD", "BK", "AM"};
+
+// The stored figures of every asset and book of an entity file.
+std::map<Key, Figures> Stored(const std::string& path) {
+  std::map<Key, Figures> out;
+  OpenEntityFile(path);
+  for (const std::string& asset : Masters()) {
+    for (const char* book : Books) {
+      ReadMaster(asset);
+      bool retiredBefore = false;
+      if (StartAssetBook(book, FAHeader.CurrentYearEnd, retiredBefore) == 0) out[{asset, book}] = Take();
+    }
+  }
+  OpenCloseFAFile(1, FAFile, path, 0);
+  return out;
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST(RollForward, ProjectedYearsEqualTheImportAtThatYearForGeneratedAssets) {
+  const int count = EnvInt("FWD_ROLL_ASSETS", 300);
+  const uint32_t seed = static_cast<uint32_t>(EnvInt("FWD_ROLL_SEED", 19951231));
+  const std::string csv = rollgen::ImportRows(count, seed);
+  Scratch s("rollforward_diff");
+  for (int k = 1; k <= Years; ++k) {
+    const std::string file = "FA" + std::to_string(k) + ".BTV";
+    const auto e = Fastool({"entity", s.Path(file), "--name", "ROLL", "--year-end",
+                            std::to_string(1994 + k) + "-12-31"},
+                           s.Dir);
+    ASSERT_EQ(e.ExitCode, 0) << e.Err;
+    const auto r = Import(s, file, csv);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  }
+  std::vector<std::map<Key, Figures>> stored(Years + 1);
+  unsetenv("FWD_DRIVES");
+  ScreenTestReset();
+  ResetBtrieveState();
+  for (int k = 2; k <= Years; ++k) stored[static_cast<size_t>(k)] = Stored(s.Path("FA" + std::to_string(k) + ".BTV"));
+
+  ResetEngineContext();
+  CALCTBFILE = CalcTableFileState{};
+  ASSERT_EQ(BuildTblFrom(Tables()), 0);
+  const std::string first = s.Path("FA1.BTV");
+  OpenEntityFile(first);
+  int compared = 0, failures = 0;
+  for (const std::string& asset : Masters()) {
+    for (const char* book : Books) {
+      ReadMaster(asset);
+      bool retiredBefore = false;
+      if (StartAssetBook(book, FAHeader.CurrentYearEnd, retiredBefore) != 0) continue;
+      for (int k = 2; k <= Years; ++k) {
+        RollForwardYear();
+        const auto it = stored[static_cast<size_t>(k)].find({asset, book});
+        ASSERT_NE(it, stored[static_cast<size_t>(k)].end()) << asset << " " << book;
+        const std::vector<std::string> diff = Differences(Take(), it->second);
+        ++compared;
+        if (!diff.empty() && failures++ < 40) {
+          std::string text;
+          for (const std::string& d : diff) text += "\n  " + d;
+          ADD_FAILURE() << "asset " << QPTRIM(asset) << " book " << book << " year " << k << " (" << 1994 + k
+                        << "):" << text;
+          break;
+        }
+      }
+    }
+  }
+  OpenCloseFAFile(1, FAFile, first, 0);
+  EXPECT_EQ(failures, 0) << "of " << compared << " asset-book-years";
+  EXPECT_GT(compared, count * 3 * (Years - 1) / 2);
+}
+
+}  // namespace
