@@ -56,6 +56,13 @@ void KeepCommonTables() {
 
 int StartUp() {
   TRACEPROC("FWDSCHED: StartUp%");
+  // Every directory lies on a drive of the installation; a drive item that
+  // is not a letter would lead its files elsewhere, so nothing is opened.
+  const std::string fault = SysDirectoryFault();
+  if (!fault.empty()) {
+    DISPWARN(fault + "|No report is made.");
+    return DOSERR_PATH_NOT_FOUND;
+  }
   int status = OpenEntity();
   if (status != 0) return status;
 

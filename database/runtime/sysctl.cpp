@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "database/runtime/trace.h"
 #include "platform/chain/common.h"
@@ -64,7 +65,44 @@ std::string Item(int n) {
 
 std::string Sep() { return SYS(18) == "UT" ? "\\" : ""; }
 
+bool IsDriveLetter(const std::string& d) {
+  return d.size() == 1 && std::isalpha(static_cast<unsigned char>(d[0])) && static_cast<unsigned char>(d[0]) < 128;
+}
+
+// A directory's drive item as it goes into the path. Anything but one
+// letter (a "/" would make the directory a host path, an empty item a path
+// relative to wherever the program runs) becomes "?", a drive that no path
+// can be mapped to, so every file of that directory is refused.
+std::string DriveItem(int item) {
+  const std::string d = SYS(item);
+  return IsDriveLetter(d) ? d : "?";
+}
+
+// The drive of the data directory: the first character of WK when it is a
+// letter, else item 61.
+std::string DataDrive() {
+  const std::string wk = DosEnviron("WK").substr(0, 1);
+  return IsDriveLetter(wk) ? wk : DriveItem(61);
+}
+
 }  // namespace
+
+std::string SysDirectoryFault() {
+  if (SCFILEREAD == 0) GETSYSARRAY();
+  if (SCFILEREAD == 0) return "";  // no control file: no directories at all
+  std::vector<int> items = {52, 55};
+  if (!IsDriveLetter(DosEnviron("WK").substr(0, 1))) items.push_back(61);
+  if (USINGCOMMONSOFTWARE()) items.push_back(89);
+  for (const int item : items) {
+    const std::string value = SYS(item);
+    if (!IsDriveLetter(value)) {
+      std::string shown;
+      for (const char c : value) shown += (static_cast<unsigned char>(c) < 32) ? '?' : c;
+      return "System control item " + std::to_string(item) + " (\"" + shown + "\") is not a drive letter.";
+    }
+  }
+  return "";
+}
 
 bool SafeNamePart(std::string_view text) {
   for (unsigned char c : text) {
@@ -165,15 +203,16 @@ std::string TXPROG() {
   TRACEPROC("TXSYSCIO/TxProg$");
   if (SCFILEREAD == 0) GETSYSARRAY();
   if (SCFILEREAD == 0) return "";
-  return SYS(52) + ":\\" + SYS(50) + Sep() + SYS(51) + "\\";
+  return DriveItem(52) + ":\\" + SYS(50) + Sep() + SYS(51) + "\\";
 }
 
 std::string TXFDBE() {
   TRACEPROC("TXSYSCIO/TxFdbe$");
   if (SCFILEREAD == 0) GETSYSARRAY();
   if (SCFILEREAD == 0) return "";  // no control file: no directories
-  if (SYS(55) == SYS(52)) return SYS(55) + ":\\" + SYS(53) + SYS(54) + "\\";
-  return SYS(55) + ":" + SYS(54) + "\\";
+  const std::string d = DriveItem(55);
+  if (d == DriveItem(52)) return d + ":\\" + SYS(53) + SYS(54) + "\\";
+  return d + ":" + SYS(54) + "\\";
 }
 
 std::string TXDATA() {
@@ -182,10 +221,8 @@ std::string TXDATA() {
   if (SCFILEREAD == 0) return "";
   // WK names a drive letter; anything else (a "/" would turn the result into
   // a host path) is ignored and the default drive is taken.
-  std::string d = DosEnviron("WK").substr(0, 1);
-  if (!d.empty() && !std::isalpha(static_cast<unsigned char>(d[0]))) d.clear();
-  if (d.empty()) d = SYS(61);
-  if (d == SYS(52)) return d + ":\\" + SYS(59) + Sep() + SYS(60) + "\\";
+  const std::string d = DataDrive();
+  if (d == DriveItem(52)) return d + ":\\" + SYS(59) + Sep() + SYS(60) + "\\";
   return d + ":" + Sep() + SYS(60) + "\\";
 }
 
@@ -193,7 +230,7 @@ std::string TXCMPG() {
   TRACEPROC("TXSYSCIO/TxCmpg$");
   if (SCFILEREAD == 0) GETSYSARRAY();
   if (SCFILEREAD == 0) return "";
-  if (USINGCOMMONSOFTWARE()) return SYS(89) + ":\\" + SYS(87) + SYS(88) + "\\";
+  if (USINGCOMMONSOFTWARE()) return DriveItem(89) + ":\\" + SYS(87) + SYS(88) + "\\";
   return TXPROG();
 }
 

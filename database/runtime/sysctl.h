@@ -51,6 +51,12 @@ std::string TXFDBE();   // entity data directory (items 55, 53, 54)
 std::string TXDATA();   // data directory (WK or item 61, items 59, 60)
 std::string TXCMPG();   // common program directory (items 89, 87, 88) or TXPROG
 std::string TXTEMP();   // TMP or TEMP (host paths), else TXDATA
+// A directory's drive item (52, 55, 61 unless WK names the drive, 89 when
+// the common program directory is in use) that is not one letter makes
+// every path of that directory refused (the directory functions put the
+// drive "?" in its place). The message naming the first such item, "" when
+// all are letters or there is no control file.
+std::string SysDirectoryFault();
 // True when item 139 holds a non-blank first character.
 bool USINGCOMMONSOFTWARE();
 

@@ -201,6 +201,19 @@ bool KnownRequestField(const std::string& name) {
   return false;
 }
 
+// A path handed on by the suite is a DOS path: on a drive given by its
+// letter, or without a drive. A host path ("/" first) or a drive that is no
+// letter would lead the file out of the installation's drives.
+bool SuitePath(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  if (!path.empty() && path.front() == '/') return false;
+  if (path.size() >= 2 && path[1] == ':') {
+    const unsigned char d = static_cast<unsigned char>(path[0]);
+    return (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+  }
+  return path.find(':') == std::string_view::npos;
+}
+
 bool ParseBlock(const json& doc, CommonBlock& b, std::string& error) {
   Reader r;
   const std::string top = "common block";
@@ -247,6 +260,7 @@ bool ParseBlock(const json& doc, CommonBlock& b, std::string& error) {
         const std::string w = "DosFiles[" + std::to_string(i) + "]";
         ok = r.Text(e, "Name", w, b.DosFiles[i].Name) && r.Int16(e, "Handle", w, b.DosFiles[i].Handle) &&
              r.Int16(e, "Access", w, b.DosFiles[i].Access) && r.Int16(e, "Length", w, b.DosFiles[i].Length);
+        if (ok && !SuitePath(b.DosFiles[i].Name)) ok = r.Fail(w + ".Name", "not a DOS path");
       }
     }
   } else {
@@ -262,6 +276,7 @@ bool ParseBlock(const json& doc, CommonBlock& b, std::string& error) {
         const json& e = (*rm)[static_cast<size_t>(i)];
         const std::string w = "RecordManager[" + std::to_string(i) + "]";
         ok = r.Text(e, "FileName", w, b.BtvSlots[i].FileName) && r.Hex(e, "PosBlock", w, b.BtvSlots[i].PosBlock);
+        if (ok && !SuitePath(b.BtvSlots[i].FileName)) ok = r.Fail(w + ".FileName", "not a DOS path");
       }
     }
   } else {
@@ -348,6 +363,7 @@ bool ParseBlock(const json& doc, CommonBlock& b, std::string& error) {
   // At least 30 characters; a longer name (a long data directory) is kept whole.
   if (r.Text(doc, "ReportFileName", top, name)) b.ReportFileName = name.size() < 30 ? CommonFixed(name, 30) : name;
   else ok = false;
+  if (ok && !SuitePath(name)) ok = r.Fail("ReportFileName", "not a DOS path");
 
   if (!ok) error = r.error.empty() ? top + ": wrong shape" : r.error;
   return ok;

@@ -68,16 +68,35 @@ bool SplitComponents(std::string_view rest, std::vector<std::string>& parts) {
   return flush();
 }
 
+// The target of the symbolic link at path, made absolute against the
+// link's own directory; "" when path is not a link.
+std::string LinkTarget(const std::string& path) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  const std::string target(buf, static_cast<std::size_t>(n));
+  if (target.front() == '/') return target;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+}
+
 // True when path (resolved through its deepest existing ancestor) lies
 // within root. Both are made canonical, so a symbolic link that points out
-// of the drive is seen for what it is.
-bool StaysWithin(const std::string& root, const std::string& path) {
+// of the drive is seen for what it is; a dangling link is judged by where
+// it points, since opening it would create its target.
+bool StaysWithin(const std::string& root, const std::string& path, int depth = 0) {
+  if (depth > 40) return false;  // a loop of links
   char rootReal[PATH_MAX];
   if (realpath(root.c_str(), rootReal) == nullptr) return false;
   std::string probe = path;
   std::string tail;
   char real[PATH_MAX];
   while (realpath(probe.c_str(), real) == nullptr) {
+    struct stat st;
+    if (lstat(probe.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      const std::string target = LinkTarget(probe);
+      return !target.empty() && StaysWithin(root, target + tail, depth + 1);
+    }
     const std::size_t slash = probe.find_last_of('/');
     if (slash == std::string::npos || slash == 0) return false;
     tail = probe.substr(slash) + tail;

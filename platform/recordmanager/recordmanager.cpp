@@ -29,6 +29,10 @@ constexpr const char POS_MAGIC[4] = {'F', 'W', 'R', 'M'};
 struct RMOpenFile {
   sqlite3* Db = nullptr;
   int LockFd = -1;
+  // The lock file is open for writing: exclusive opens and record locks can
+  // be taken. A lock file that may only be read still carries the shared
+  // open lock and shows other opens' locks.
+  bool LockWritable = false;
   uint32_t Generation = 0;
   std::string HostPath;
   RMFileSpec Spec;
@@ -110,7 +114,7 @@ bool HostFileExists(const std::string& host) {
 // ---------- locks (open file description locks on the lock file) ----------
 
 bool LockRange(int fd, off_t at, short type, bool wait) {
-  if (fd < 0) return true;  // no lock file could be made: locking is not available
+  if (fd < 0) return false;
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -495,6 +499,28 @@ int ReadMeta(sqlite3* db, RMFileSpec& spec) {
   return RMS_OK;
 }
 
+// The lock file beside the data file, taken first, so that an exclusive
+// open elsewhere answers 85 before the database is touched. Its name goes
+// through the drive mapping like any other file: a lock file (or a link in
+// its place, dangling or not) that leads out of the drive is refused. One
+// that cannot be written is read: the shared open lock still works; an
+// exclusive open is refused (46), as it could not keep others out. Where no
+// lock file can be made at all (a directory that may not be written), only
+// shared opens go on, without locks.
+int OpenLockFile(const std::string& dosPath, int mode, RMOpenFile& f) {
+  std::string lockHost;
+  if (DosMapPath(dosPath + ".lck", lockHost) != 0) return RMS_ACCESS_DENIED;
+  f.LockFd = ::open(lockHost.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  f.LockWritable = f.LockFd >= 0;
+  if (f.LockFd < 0) f.LockFd = ::open(lockHost.c_str(), O_RDONLY | O_CLOEXEC);
+  if (mode == -4) {
+    if (!f.LockWritable) return RMS_ACCESS_DENIED;
+    return LockRange(f.LockFd, 0, F_WRLCK, false) ? RMS_OK : RMS_FILE_LOCKED;
+  }
+  if (f.LockFd < 0) return RMS_OK;
+  return LockRange(f.LockFd, 0, F_RDLCK, false) ? RMS_OK : RMS_FILE_LOCKED;
+}
+
 int DoOpen(std::string& posBlock, std::string& keyBuffer, int mode) {
   RMSTATE.LastOpenMode = mode;
   std::string dosPath = PathFromKeyBuffer(keyBuffer);
@@ -507,13 +533,10 @@ int DoOpen(std::string& posBlock, std::string& keyBuffer, int mode) {
 
   auto* f = new RMOpenFile;
   f->HostPath = host;
-  // The lock file first: an exclusive open elsewhere answers 85 before the
-  // database is touched.
-  f->LockFd = ::open((host + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (f->LockFd < 0) f->LockFd = ::open((host + ".lck").c_str(), O_RDONLY | O_CLOEXEC);
-  if (!LockRange(f->LockFd, 0, mode == -4 ? F_WRLCK : F_RDLCK, false)) {
+  const int lockStatus = OpenLockFile(dosPath, mode, *f);
+  if (lockStatus != RMS_OK) {
     CloseFile(f);
-    return RMS_FILE_LOCKED;
+    return lockStatus;
   }
   int rc = sqlite3_open_v2(host.c_str(), &f->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -565,6 +588,9 @@ void SetCurrency(RMOpenFile& f, int keyNumber, int64_t recno, const std::string&
 
 // Takes the record lock a get variant asks for. bias 1..4.
 int TakeRecordLock(RMOpenFile& f, int bias, int64_t recno) {
+  // Without a lock file open for writing no record lock can be held: the
+  // request is refused as such, never answered as if another held it.
+  if (!f.LockWritable) return RMS_ACCESS_DENIED;
   const bool wait = (bias == 1 || bias == 3);
   const bool single = (bias == 1 || bias == 2);
   if (single && f.SingleLock != 0 && f.SingleLock != recno) ReleaseSingleLock(f);

@@ -169,3 +169,72 @@ TEST(ReportBadInput, MasterKeysOfAnotherSubTypeOrWithABook) {
     EXPECT_EQ(r.report, clean.report);
   }
 }
+
+// Drive items of the directories that are host paths, in the control file
+// or in the common block's copy of it: the run makes no report, and nothing
+// outside the installation's drives is read, written or deleted. The
+// outside directories are made where the old rules would have led (the
+// drive item followed by ":" and the directory).
+TEST(ReportBadInput, DirectoryDriveItemsThatAreHostPaths) {
+  const struct {
+    int Item;
+    bool ViaCommon;
+    const char* Where;  // what lies outside, under the drive item + ":"
+  } cases[] = {{61, false, "/DATA"}, {61, true, "/DATA"}, {55, false, "ENTITY"}, {52, false, "/FAS/PROG"},
+               {89, false, "/COM/PGM"}, {89, true, "/COM/PGM"}};
+  for (const auto& c : cases) {
+    const std::string name = "hostitem" + std::to_string(c.Item) + (c.ViaCommon ? "c" : "");
+    Installation inst(name);
+    ASSERT_EQ(inst.BuildEntity(LongEntity()), 0);
+    const fs::path outside = fs::temp_directory_path() / ("fwd_e2e_outside_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(outside);
+    const fs::path there = fs::path(outside.string() + ":") / fs::path(c.Where).relative_path();
+    fs::create_directories(there);
+    fs::copy_file(inst.EntityPath(), there / "FATST.BTV");
+    fs::copy_file(inst.root / "FAS/PROG/CALCTB96", there / "CALCTB96");
+    WriteFile(there / "FWDSA.DAT", "keep");
+    // A program of the suite outside: started, it would leave its mark.
+    WriteFile(there / "outbatch", "#!/bin/sh\ntouch \"$0.ran\"\n");
+    fs::permissions(there / "outbatch", fs::perms::owner_all);
+    const std::string before = ReadFile(there / "FATST.BTV");
+    std::string block = ReadFile(inst.root / "01fdsc");
+    if (c.Item == 89) {
+      block.replace(138 * 10, 10, CommonFixed("Y", 10));
+      block.replace(86 * 10, 10, CommonFixed("COM\\", 10));
+      block.replace(87 * 10, 10, CommonFixed("PGM", 10));
+    }
+    // The item holds 10 characters: the outside directory goes in through a
+    // link of that length beside the installation.
+    const fs::path link = fs::path("/tmp") / ("o" + std::to_string(::getpid() % 100000) + std::to_string(c.Item) +
+                                                (c.ViaCommon ? "c" : "x"));
+    const std::string item = link.string().substr(0, 10);
+    fs::remove(item);
+    fs::remove_all(item + ":");
+    fs::create_directory_symlink(fs::path(outside.string() + ":"), item + ":");
+    block.replace((c.Item - 1) * 10, 10, CommonFixed(item, 10));
+    if (c.ViaCommon) {
+      inst.editCommon = [&](CommonBlock& b) {
+        b.SCARRAYBLK = block;
+        b.SCFILEREAD = 1;
+        b.SCFILENAME = "01fdsc";
+      };
+    } else {
+      WriteFile(inst.root / "01fdsc", block);
+    }
+    inst.request.OutputDevice = "2";
+    const RunResult r = inst.Run();
+    EXPECT_LT(r.exitCode, 128) << name;
+    // Without a program directory the chain finds the next program beside
+    // the running one (the build's own), never outside.
+    if (c.Item != 52) EXPECT_EQ(r.chainLog, "OUTBATCH\n") << name;
+    EXPECT_EQ(r.report.find("PAGE:"), std::string::npos) << name;
+    EXPECT_EQ(ReadFile(there / "FWDSA.DAT"), "keep") << name;
+    EXPECT_EQ(ReadFile(there / "FATST.BTV"), before) << name;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(there)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"CALCTB96", "FATST.BTV", "FWDSA.DAT", "outbatch"})) << name;
+    fs::remove(item + ":");
+    fs::remove_all(outside.string() + ":");
+  }
+}

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ class Installation {
 
   ReportRequestType request;
   std::vector<std::pair<std::string, std::string>> env;  // set in the run's environment
+  // Changes the common block the run starts with (after the request is in).
+  std::function<void(CommonBlock&)> editCommon;
 
   // System control items: entity TST, tables suffix 96, program directory
   // C:\FAS\PROG\, entity directory C:\FAS\ENTITY\, data directory
@@ -148,6 +151,7 @@ class Installation {
     CommonBlock block;
     CommonStartState(block);
     block.ReportRequest = request;
+    if (editCommon) editCommon(block);
     std::string error;
     EXPECT_EQ(CommonWrite(common.string(), block, error), 0) << error;
 

@@ -46,7 +46,16 @@ TEST_F(DosPaths, RefusesPathsThatLeaveTheDrive) {
   std::filesystem::create_directories(c / "FAS");
   WriteFile(root / "secret.txt", "s");
   std::filesystem::create_symlink(root, c / "OUT");
+  // Dangling links: opening one would create its target, so where it points
+  // decides, also through a chain of links and a link to a missing
+  // directory's file.
+  std::filesystem::create_symlink(root / "made-outside", c / "CALCTB95");
+  std::filesystem::create_symlink(c / "CALCTB95", c / "HOP");
+  std::filesystem::create_symlink("../nosuch/x", c / "REL");
+  std::filesystem::create_symlink(c / "LOOP1", c / "LOOP2");
+  std::filesystem::create_symlink(c / "LOOP2", c / "LOOP1");
   const char* refused[] = {
+      "C:\\CALCTB95", "C:\\calctb95", "C:\\HOP", "C:\\REL", "C:\\LOOP1",
       "C:\\..\\secret.txt", "C:\\FAS\\..\\..\\secret.txt", "..\\secret.txt", "C:..",
       "C:\\OUT\\secret.txt",  // a link out of the drive
       "C:\\OUT",              "Q:\\X.DAT",  // unmapped drive
@@ -61,6 +70,28 @@ TEST_F(DosPaths, RefusesPathsThatLeaveTheDrive) {
   EXPECT_EQ(DosMapPath("", host), DOSERR_BAD_FILE_NAME);
   EXPECT_EQ(DosMapPath(std::string("C:\\A\0B", 6), host), DOSERR_BAD_FILE_NAME);
   EXPECT_EQ(DosMapPath("1:\\X", host), DOSERR_BAD_FILE_NAME);
+}
+
+// The files of the system opened through a dangling link out of the drive
+// (the tables file, the trace file, a lock file): refused, and nothing is
+// made where the link points.
+TEST_F(DosPaths, DanglingLinksOutOfTheDriveCreateNothing) {
+  for (const char* name : {"CALCTB95", "WKDSPM.TMP", "FA001.BTV.lck"}) {
+    const std::filesystem::path target = root / (std::string("outside-") + name);
+    std::filesystem::create_symlink(target, c / name);
+    const int ch = DosFreeFile();
+    for (const int mode : {DOS_BINARY, DOS_APPEND, DOS_OUTPUT}) {
+      EXPECT_EQ(DosOpen(ch, std::string("C:\\") + name, mode, DOS_ACCESS_DEFAULT), DOSERR_PATH_NOT_FOUND) << name;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target))) << name;
+    }
+  }
+  // A dangling link that stays within the drive is followed: the file is
+  // made where it points.
+  std::filesystem::create_symlink(c / "REAL.DAT", c / "ALIAS.DAT");
+  const int ch = DosFreeFile();
+  ASSERT_EQ(DosOpen(ch, "C:\\ALIAS.DAT", DOS_OUTPUT, DOS_ACCESS_DEFAULT), 0);
+  DosClose(ch);
+  EXPECT_TRUE(std::filesystem::exists(c / "REAL.DAT"));
 }
 
 TEST_F(DosPaths, LinksWithinTheDriveAreFollowed) {

@@ -1,7 +1,10 @@
 // The keyed-file store on real SQLite files: operations, key order, the
 // automatic record number, locks between processes and files that are not
 // ours.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -261,6 +264,78 @@ TEST_F(RecordManagerTest, ExclusiveOpenLocksOutOtherOpensUntilReset) {
   EXPECT_EQ(Call(28, none, key, 0), 0);
   EXPECT_EQ(RMOpenFileCount(), 0);
   EXPECT_EQ(Open(-4), 0);
+}
+
+// A lock file that exists but may not be written: the file opens for
+// reading, the locks of other opens are still seen, and what cannot be held
+// (an exclusive open, a record lock) is refused as access denied (46), never
+// answered as "locked" by nobody. The child works as an unprivileged user
+// when the tests run as root (who may write anything).
+TEST_F(RecordManagerTest, ALockFileThatCannotBeWrittenStillShowsOthersLocks) {
+  MakeFile();
+  ASSERT_EQ(Get(205, "BBBB", 1), "BBBB");  // held by this process
+  ::chmod(Root.c_str(), 0777);
+  ::chmod(Host("SMALL.BTV").c_str(), 0666);
+  ::chmod(Host("SMALL.BTV.lck").c_str(), 0444);
+  ChildProcess child;
+  const bool ok = child.Start([&] {
+    ResetRMState();
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    if (::open(Host("SMALL.BTV.lck").c_str(), O_RDWR) >= 0) return false;  // still writable
+    if (Open(0) != 0) return false;
+    int st = 0;
+    std::string data = Rec("BBBB", "x1y1");
+    Get(5, "BBBB", 1, &st);
+    if (st != 0) return false;
+    data[0] = 2;
+    std::string key;
+    if (Call(3, data, key, 1) != 84) return false;  // the parent's lock is seen
+    Get(205, "CCCC", 1, &st);
+    if (st != 46) return false;
+    std::string first = Pos;
+    if (Open(-4) != 46) return false;
+    Pos = first;
+    return Get(5, "DDDD", 1) == "DDDD";
+  });
+  EXPECT_TRUE(ok);
+  child.Finish();
+}
+
+// The lock file goes through the drive mapping: a link in its place that
+// leads out of the drive (dangling or not) refuses the open, and nothing is
+// made where it points.
+TEST_F(RecordManagerTest, ALockFileLinkOutOfTheDriveRefusesTheOpen) {
+  MakeFile();
+  ResetRMState();
+  const std::string outside = Root + "-outside.lck";
+  ::unlink(outside.c_str());
+  ::unlink(Host("SMALL.BTV.lck").c_str());
+  ASSERT_EQ(::symlink(outside.c_str(), Host("SMALL.BTV.lck").c_str()), 0);
+  EXPECT_EQ(Open(0), 46);
+  EXPECT_EQ(RMOpenFileCount(), 0);
+  struct stat st {};
+  EXPECT_NE(::lstat(outside.c_str(), &st), 0);
+}
+
+// Where no lock file can be made (a directory that may not be written), a
+// shared open still reads; an exclusive open and record locks are refused.
+TEST_F(RecordManagerTest, WithoutALockFileOnlySharedOpensGoOn) {
+  MakeFile();
+  ResetRMState();
+  ::unlink(Host("SMALL.BTV.lck").c_str());
+  ::chmod(Root.c_str(), 0555);
+  ChildProcess child;
+  const bool ok = child.Start([&] {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    if (Open(-4) != 46) return false;
+    if (Open(0) != 0) return false;
+    int st = 0;
+    Get(205, "BBBB", 1, &st);
+    return st == 46 && Get(5, "CCCC", 1) == "CCCC";
+  });
+  ::chmod(Root.c_str(), 0755);
+  EXPECT_TRUE(ok);
+  child.Finish();
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ TEST_F(SysCtlTest, Directories) {
        "C:\\FAS\\ENTITY\\", "C:\\FAS\\DATA\\", "C:\\FAS\\PROG\\", "/tmp/abcdefghijkl\\"},
       {"TMP of 18 characters falls back", {}, {{"TMP", "/tmp/abcdefghijklm"}}, "C:\\FAS\\PROG\\",
        "C:\\FAS\\ENTITY\\", "C:\\FAS\\DATA\\", "C:\\FAS\\PROG\\", "C:\\FAS\\DATA\\"},
+      // A drive item that is no letter puts the drive "?" in its place, which
+      // no path can be mapped to: never a host path, never the current
+      // directory.
+      {"program drive a host path", {{52, "/tmp"}}, {}, "?:\\FAS\\PROG\\", "C:ENTITY\\", "C:\\DATA\\",
+       "?:\\FAS\\PROG\\", "C:\\DATA\\"},
+      {"entity drive a host path", {{55, "/etc"}}, {}, "C:\\FAS\\PROG\\", "?:ENTITY\\", "C:\\FAS\\DATA\\",
+       "C:\\FAS\\PROG\\", "C:\\FAS\\DATA\\"},
+      {"data drive empty", {{61, ""}}, {}, "C:\\FAS\\PROG\\", "C:\\FAS\\ENTITY\\", "?:\\DATA\\",
+       "C:\\FAS\\PROG\\", "?:\\DATA\\"},
+      {"common drive of two letters", {{139, "Y"}, {87, "COM\\"}, {88, "PGM"}, {89, "NN"}}, {}, "C:\\FAS\\PROG\\",
+       "C:\\FAS\\ENTITY\\", "C:\\FAS\\DATA\\", "?:\\COM\\PGM\\", "C:\\FAS\\DATA\\"},
   };
   for (const Case& c : cases) {
     Install(c.items, "", c.env);
@@ -134,6 +145,29 @@ TEST_F(SysCtlTest, Directories) {
     EXPECT_EQ(TXDATA(), c.data) << c.what;
     EXPECT_EQ(TXCMPG(), c.cmpg) << c.what;
     EXPECT_EQ(TXTEMP(), c.temp) << c.what;
+  }
+}
+
+// The drive items of the directories, wherever they come from (the file or
+// the common block's copy of it): the first one that is no letter is named.
+TEST_F(SysCtlTest, DirectoryDriveItemsThatAreNoLetterAreNamed) {
+  const struct {
+    std::map<int, std::string> items;
+    std::map<std::string, std::string> env;
+    const char* fault;
+  } cases[] = {
+      {{}, {}, ""},
+      {{{52, "/tmp"}}, {}, "System control item 52 (\"/tmp\") is not a drive letter."},
+      {{{55, "/"}}, {}, "System control item 55 (\"/\") is not a drive letter."},
+      {{{61, "/var"}}, {}, "System control item 61 (\"/var\") is not a drive letter."},
+      {{{61, "/var"}}, {{"WK", "C"}}, ""},  // WK names the data drive instead
+      {{{89, "/usr"}}, {}, ""},            // the common directory is not in use
+      {{{89, "/usr"}, {139, "Y"}}, {}, "System control item 89 (\"/usr\") is not a drive letter."},
+      {{{55, "1"}}, {}, "System control item 55 (\"1\") is not a drive letter."},
+  };
+  for (const auto& c : cases) {
+    Install(c.items, "", c.env);
+    EXPECT_EQ(SysDirectoryFault(), c.fault);
   }
 }
 
