@@ -211,7 +211,7 @@ bool SuitePath(std::string_view path) {
     const unsigned char d = static_cast<unsigned char>(path[0]);
     return (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
   }
-  return path.find(':') == std::string_view::npos;
+  return true;
 }
 
 bool ParseBlock(const json& doc, CommonBlock& b, std::string& error) {
