@@ -127,7 +127,7 @@ void DISPOTHERINFO(int r) {
       {"LAST BTRIEVE ERR/FILE", Num(LastBtrieveError.Status) + "/" + LastBtrieveError.FileName},
       // No device of this system reports errors of its own: 0 and no name.
       {"LAST RUNTM ERR(DEV)", Num(ZZLASTERR) + "/" + Num(ZZLASTERL) + "/" + ZZLASTERRPROC + "(" + Num(0) + "/" + ")"},
-      {"LAST TRACECODE/PROC", Num(TRACECODE) + "/" + std::string(trace.Caller()) + "|" +
+      {"LAST TRACECODE/PROC", Num(TRACECODE) + "/" + std::string(TraceToolkit::RunRoutine()) + "|" +
                                   Num(SYSTRACECODE) + "/" + SYSTRACEPROCNAME},
       {"Far/Str/CM/DG/Stk/EMS", MemoryFigures(true, "noEMM")},
   };

@@ -37,15 +37,27 @@ inline void TRACEPROC(const char* name) {
 // not the drawing it asked for.
 class TraceToolkit {
  public:
-  explicit TraceToolkit(const char* name) : saved_(TRACEPROCNAME) { TRACEPROC(name); }
-  ~TraceToolkit() { TRACEPROCNAME = saved_; }
-  // The name the routine found on entry: the caller's routine.
-  const char* Caller() const { return saved_ ? saved_ : ""; }
+  explicit TraceToolkit(const char* name) : saved_(TRACEPROCNAME) {
+    if (depth_++ == 0) outer_ = saved_;
+    TRACEPROC(name);
+  }
+  ~TraceToolkit() {
+    TRACEPROCNAME = saved_;
+    --depth_;
+  }
+  // The program's routine entered last: inside toolkit routines the one
+  // that called the outermost of them, otherwise TRACEPROCNAME.
+  static const char* RunRoutine() {
+    const char* name = depth_ > 0 ? outer_ : TRACEPROCNAME;
+    return name ? name : "";
+  }
   TraceToolkit(const TraceToolkit&) = delete;
   TraceToolkit& operator=(const TraceToolkit&) = delete;
 
  private:
   const char* saved_;
+  static inline int depth_ = 0;              // toolkit routines running now
+  static inline const char* outer_ = nullptr; // TRACEPROCNAME when the outermost began
 };
 
 // The module error handler: a failed platform call is recorded here (number,

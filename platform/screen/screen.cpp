@@ -69,8 +69,11 @@ void OnFatalSignal(int sig) {
 void ArmSignals() {
   if (gSignalsArmed) return;
   gSignalsArmed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT})
-    std::signal(sig, OnFatalSignal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+    // A signal the caller ignores (nohup) stays ignored: a hang-up then
+    // leaves the run going on without the terminal.
+    if (std::signal(sig, OnFatalSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+  }
   std::atexit(ScreenShutdown);
 }
 

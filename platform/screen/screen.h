@@ -8,15 +8,19 @@
 // reads its starting text back from them. Rows and columns count from 1.
 //
 // Two backends show it:
-// - terminal (ncurses), when standard input and output are both terminals and
-//   FWD_SCREEN is not "headless": cells are drawn with the matching Unicode
-//   characters in 16 colours (blink as blink, or bold where the terminal has
-//   none); keys are read raw, without echo, and mapped to PC codes (extended
-//   keys as NUL + scan code). The terminal is restored at ScreenShutdown, at
-//   normal exit, on SIGINT/SIGTERM/SIGHUP/SIGQUIT (and a crash) and before a
-//   chain's exec.
-//   A terminal smaller than 80 x 25 is refused: the headless backend is used
-//   and ScreenInit answers 1 (the caller may say so on stderr).
+// - terminal (ncurses), when standard input and output are both terminals,
+//   FWD_SCREEN is not "headless" and the terminal can place the cursor:
+//   cells are drawn with the matching Unicode characters in a UTF-8 locale,
+//   with the terminal's line-drawing set otherwise, in 16 colours (blink as
+//   blink, or bold where the terminal has none); only changed cells are
+//   sent (see ScreenRefresh). Keys are read raw, without echo, and mapped to
+//   PC codes (extended keys as NUL + scan code, Alt + letter as the PC's Alt
+//   codes, Ctrl-C as Esc; Ctrl-Z suspends). The terminal is restored, and
+//   keys typed ahead dropped, at ScreenShutdown, at normal exit, on
+//   SIGINT/SIGTERM/SIGHUP/SIGQUIT (and a crash) and before a chain's exec.
+//   A terminal smaller than 80 x 24 is refused: the headless backend is used
+//   and ScreenInit answers 1 (with a line on stderr). On fewer rows than the
+//   screen has, the bottom rows are shown (on 24: rows 2 to 25).
 // - headless (otherwise, or FWD_SCREEN=headless): nothing is drawn; a key is
 //   waiting only when FWD_KEYS (read once, at ScreenInit) or ScreenTestKeys
 //   supplied one; a wait for a key with none left answers Enter, so an

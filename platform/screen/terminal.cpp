@@ -308,9 +308,15 @@ void DecodeEvent(int r, wint_t ch) {
       SkipSequence(next);
       return;
     }
+    // Alt + a letter or digit; Esc with any other character is both keys.
     std::string alt = AltKey(next);
-    if (!alt.empty()) gKeys.push_back(alt);
-    return;
+    if (!alt.empty()) {
+      gKeys.push_back(alt);
+      return;
+    }
+    gKeys.push_back("\x1b");
+    r = n;
+    ch = next;
   }
 }
 

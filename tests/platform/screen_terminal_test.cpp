@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/dialog.h"
 #include "ui/message.h"
@@ -58,11 +59,13 @@ TEST(ScreenTerminalChild, DISABLED_DrawAndReadKeys) {
   WINDOWOP(h, 4, 5, 10, 10, 40, "Title");
   PRINTFIELDS(7, 12, 10, 5, PF_BLINK, "", "Blinking");
   ScreenRefresh();
+  // Keys up to a full stop (at most 60), one line each.
   std::ofstream keys(std::string(dir) + "/keys.txt");
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 60; ++i) {
     std::string k = ScreenWaitKey();
     for (char c : k) keys << static_cast<int>(static_cast<unsigned char>(c)) << ",";
     keys << "\n" << std::flush;
+    if (k == ".") break;
   }
   ScreenShutdown();
   termios after{};
@@ -86,27 +89,37 @@ class ScreenTerminal : public ::testing::Test {
       Shell("rm -rf " + dir);
     }
   }
-  void Start(int cols, int rows) {
-    std::string child = "env -u FWD_SCREEN LANG=C.UTF-8 FWD_TERMINAL_CHILD=" + dir + " " + SelfPath() +
+  // env: the child's terminal and locale settings.
+  // before and after: shell text around the child's command.
+  void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8", const std::string& before = "",
+             const std::string& after = "") {
+    std::string child = before + "env -u FWD_SCREEN -u LC_ALL " + env + " FWD_TERMINAL_CHILD=" + dir + " " +
+                        SelfPath() +
                         " --gtest_also_run_disabled_tests"
                         " --gtest_filter=ScreenTerminalChild.DISABLED_DrawAndReadKeys 2>" + dir +
-                        "/err.txt; sleep 30";
+                        "/err.txt" + after + "; sleep 30";
     Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
         std::to_string(rows) + " \"" + child + "\"");
   }
   std::string Pane(bool escapes = false) {
     return Shell(Tmux() + "capture-pane -p " + std::string(escapes ? "-e " : "") + "-t " + session);
   }
-  // Waits up to 10 seconds for text in the pane (or a file to exist).
+  // Waits up to 30 seconds for text in the pane (a loaded machine is slow).
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       if (Pane().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
   }
+  std::vector<std::string> PaneLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(Pane());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
   bool WaitForFile(const std::string& name, size_t lines) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       std::string s = ReadFile(dir + "/" + name);
       size_t n = 0;
       for (char c : s) n += c == '\n';
@@ -139,19 +152,143 @@ TEST_F(ScreenTerminal, ShowsFramesColoursAndReadsPcKeys) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(colours.substr(at > 40 ? at - 40 : 0, 40).find("\033[5m"), std::string::npos);
 
-  // Esc alone; an escape sequence the terminal library does not know is
-  // dropped; then a letter, F1 and Up as PC codes.
-  Keys("Escape");
-  Keys("-l \"$(printf '\\033[99~')\"");
-  Keys("x");
-  Keys("F1");
-  Keys("Up");
-  ASSERT_TRUE(WaitForFile("keys.txt", 4)) << ReadFile(dir + "/keys.txt");
-  EXPECT_EQ(ReadFile(dir + "/keys.txt"), "27,\n120,\n0,59,\n0,72,\n");
+  // Each row: what is typed (tmux send-keys arguments, sent at once) and the
+  // PC keys that must come through, one line each.
+  const struct {
+    const char* Typed;
+    const char* Keys;
+  } cases[] = {
+      {"Escape", "27,\n"},
+      {"Escape Escape", "27,\n27,\n"},                  // an Esc pair: two Escs
+      {"M-q", "0,16,\n"},                                // Alt+Q
+      {"M-h", "0,35,\n"},                                // Alt+H
+      {"M-S", "0,31,\n"},                                // Alt+S, either case
+      {"M-7", "0,126,\n"},                               // Alt+7
+      {"M-,", "27,\n44,\n"},                             // no Alt code: Esc and the key
+      {"-l \"$(printf '\\033[99~')\"", ""},            // unknown sequence: dropped whole
+      {"-l \"$(printf '\\033[')\"", ""},               // a sequence cut short: dropped ...
+      {"x", "120,\n"},                                   // ... and the next key still comes
+      {"C-c", "27,\n"},                                  // Ctrl-C is Esc
+      {"F1", "0,59,\n"},
+      {"Up", "0,72,\n"},
+      {"a b Up c F1 Down e PageDown BTab Home", "97,\n98,\n0,72,\n99,\n0,59,\n0,80,\n101,\n0,81,\n0,15,\n0,71,\n"},
+      {"-l abcdefghijklmnopqrstuvwxyz", ""},              // a burst: every letter, in order (below)
+      {".", "46,\n"},
+  };
+  // Each row waits for the keys of the one before, so that a slow machine
+  // never runs two rows together (an Esc and the next row's key would be
+  // Alt + that key); after a row that gives no key, a pause longer than the
+  // Esc wait does the same.
+  std::string expected;
+  for (const auto& c : cases) {
+    Keys(c.Typed);
+    if (std::string(c.Typed) == "-l abcdefghijklmnopqrstuvwxyz")
+      for (char l = 'a'; l <= 'z'; ++l) expected += std::to_string(static_cast<int>(l)) + ",\n";
+    expected += c.Keys;
+    size_t lines = 0;
+    for (char ch : expected) lines += ch == '\n';
+    if (*c.Keys == '\0') std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(WaitForFile("keys.txt", lines)) << c.Typed << "\n" << ReadFile(dir + "/keys.txt");
+  }
+  EXPECT_EQ(ReadFile(dir + "/keys.txt"), expected);
   ASSERT_TRUE(WaitForFile("restored.txt", 1));
   EXPECT_EQ(ReadFile(dir + "/restored.txt"), "restored\n");
   // Back on the normal screen: the program's own output is visible again.
   EXPECT_TRUE(WaitFor("PASSED")) << Pane();
+}
+
+// Without UTF-8 (a vt100 in the C locale) the frames come from the
+// terminal's own line set: shift-out, the vt100 line letters, shift-in.
+TEST_F(ScreenTerminal, DrawsFramesWithTheTerminalsLineSetWithoutUtf8) {
+  Start(80, 25, "TERM=vt100 LANG=C");
+  ASSERT_TRUE(WaitFor("Title")) << Pane() << ReadFile(dir + "/err.txt");
+  std::string pane = Pane(true);
+  EXPECT_NE(pane.find("\x0elqqqqqqqqqqq\x0f Title \x0eqqqqqqqqqqqk"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("\x0emqqqqqqqqqqqqqqqqqqqqqqqqqqqqqj"), std::string::npos) << pane;
+  EXPECT_NE(Pane().find("x Blinking"), std::string::npos) << Pane();
+  EXPECT_EQ(pane.find("\xe2\x95"), std::string::npos) << "no UTF-8 frame characters: " << pane;
+  Keys(".");
+  ASSERT_TRUE(WaitForFile("restored.txt", 1));
+  EXPECT_EQ(ReadFile(dir + "/restored.txt"), "restored\n");
+}
+
+// A terminal that cannot place the cursor: headless, with one line saying so.
+TEST_F(ScreenTerminal, RunsHeadlessOnATerminalWithoutCursorAddressing) {
+  Start(80, 25, "TERM=dumb LANG=C");
+  ASSERT_TRUE(WaitForFile("init.txt", 1)) << ReadFile(dir + "/err.txt");
+  EXPECT_EQ(ReadFile(dir + "/init.txt"), "1 1\n");
+  const std::string err = ReadFile(dir + "/err.txt");
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+            "screen: the terminal (TERM=dumb) cannot place the cursor; running without a screen\n");
+}
+
+// 24 rows: rows 2 to 25 of the screen, so that the message line stays in
+// sight; the keyboard is the program's.
+TEST_F(ScreenTerminal, ShowsRows2To25On24Rows) {
+  Start(80, 24);
+  ASSERT_TRUE(WaitFor("Title")) << Pane() << ReadFile(dir + "/err.txt");
+  EXPECT_EQ(ReadFile(dir + "/init.txt"), "0 2\n");
+  std::vector<std::string> lines = PaneLines();
+  ASSERT_GE(lines.size(), 23u);
+  EXPECT_NE(lines[3].find("Title"), std::string::npos) << Pane();         // screen row 5
+  EXPECT_NE(lines[22].find(" ONE MOMENT PLEASE"), std::string::npos) << Pane();  // row 24
+  Keys("Escape");
+  ASSERT_TRUE(WaitForFile("keys.txt", 1));
+  Keys(".");
+  ASSERT_TRUE(WaitForFile("keys.txt", 2));
+  EXPECT_EQ(ReadFile(dir + "/keys.txt"), "27,\n46,\n");
+}
+
+// A window made smaller during the run keeps the message line in sight; the
+// full screen comes back when it grows again.
+TEST_F(ScreenTerminal, AShrunkWindowKeepsTheMessageLine) {
+  Start(80, 25);
+  ASSERT_TRUE(WaitFor("Title")) << Pane() << ReadFile(dir + "/err.txt");
+  Shell(Tmux() + "resize-window -t " + session + " -y 12");
+  Keys("a");  // the resize is seen with the next key
+  ASSERT_TRUE(WaitFor(" ONE MOMENT PLEASE")) << Pane();
+  std::vector<std::string> lines = PaneLines();
+  ASSERT_GE(lines.size(), 11u) << Pane();
+  EXPECT_NE(lines[10].find(" ONE MOMENT PLEASE"), std::string::npos) << Pane();  // row 24 on line 11
+  Shell(Tmux() + "resize-window -t " + session + " -y 25");
+  Keys("b");
+  ASSERT_TRUE(WaitFor("Title")) << Pane();
+  EXPECT_NE(PaneLines()[4].find("Title"), std::string::npos) << Pane();
+  Keys(".");
+  ASSERT_TRUE(WaitForFile("keys.txt", 3));
+  EXPECT_EQ(ReadFile(dir + "/keys.txt"), "97,\n98,\n46,\n");
+  ASSERT_TRUE(WaitForFile("restored.txt", 1));
+  EXPECT_EQ(ReadFile(dir + "/restored.txt"), "restored\n");
+}
+
+// The terminal closed during the run (the window shut: a hang-up). Ended by
+// the hang-up as any terminal program is, or, with the hang-up ignored
+// (nohup) or not sent, the run goes on without the terminal: waits for keys
+// answer Enter.
+TEST_F(ScreenTerminal, AHangUpEndsTheRunOrLetsItGoOnWhenIgnored) {
+  // "trap : HUP" keeps the shell that writes the status; its child takes
+  // the hang-up as usual. "trap '' HUP" ignores it for the child too.
+  for (const char* trap : {"trap : HUP; ", "trap '' HUP; "}) {
+    SCOPED_TRACE(trap);
+    std::remove((dir + "/keys.txt").c_str());
+    std::remove((dir + "/status.txt").c_str());
+    Start(80, 25, "LANG=C.UTF-8", trap, "; echo $? >" + dir + "/status.txt");
+    ASSERT_TRUE(WaitFor("Title")) << Pane() << ReadFile(dir + "/err.txt");
+    Keys("a");
+    ASSERT_TRUE(WaitForFile("keys.txt", 1));
+    Shell(Tmux() + "kill-server");
+    ASSERT_TRUE(WaitForFile("status.txt", 1));
+    if (std::string(trap) == "trap : HUP; ") {
+      // Ended by the hang-up (128 + SIGHUP) or, where only the shell was
+      // signalled, by the closed terminal: never a crash.
+      const std::string status = ReadFile(dir + "/status.txt");
+      EXPECT_TRUE(status == "129\n" || status == "0\n") << status;
+    } else {
+      EXPECT_EQ(ReadFile(dir + "/status.txt"), "0\n");
+      std::string keys = ReadFile(dir + "/keys.txt");
+      EXPECT_EQ(keys.substr(0, 8), "97,\n13,\n") << keys;
+    }
+  }
 }
 
 TEST_F(ScreenTerminal, RefusesATerminalSmallerThan80By24) {

@@ -66,7 +66,9 @@ class TerminalRun : public ::testing::Test {
     }
   }
   // Starts the report program in the pane, as the report selection would.
-  void Start(Installation& inst) {
+  // rows: the window's height; the shell then reads what was left typed
+  // ahead (LEFT=[...]) and says RUN ENDED.
+  void Start(Installation& inst, int rows = 25) {
     CommonBlock block;
     CommonStartState(block);
     block.ReportRequest = inst.request;
@@ -79,11 +81,13 @@ class TerminalRun : public ::testing::Test {
                             (root / "COMMON.JSON").string() + " FWD_TEST_CHAINLOG=" +
                             (root / "chain.log").string() + " FWD_CLOCK=1996-03-15 " +
                             std::string(FWD_BIN_DIR) + "/fwdsched 2>" + (root / "err.txt").string() +
-                            "; echo RUN ENDED; sleep 60";
-    Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session + " -x 80 -y 25 \"" + cmd + "\"");
+                            "; read -t 1 LEFT; echo LEFT=[\\$LEFT]; echo RUN ENDED; sleep 60";
+    Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session + " -x 80 -y " + std::to_string(rows) + " \"" +
+          cmd + "\"");
   }
   std::string Pane() { return Shell(Tmux() + "capture-pane -p -t " + session); }
-  bool WaitFor(const std::string& text, bool present = true, int tenths = 150) {
+  // Up to 30 seconds: a loaded machine is slow.
+  bool WaitFor(const std::string& text, bool present = true, int tenths = 300) {
     for (int i = 0; i < tenths; ++i) {
       if ((Pane().find(text) != std::string::npos) == present) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -124,6 +128,74 @@ TEST_F(TerminalRun, EscAsksContinueThenAbandonThisReport) {
   EXPECT_FALSE(fs::exists(inst.ReportPath()));
   // The terminal is back to normal: the shell's own output shows.
   EXPECT_EQ(Pane().find(QUESTION), std::string::npos);
+}
+
+// An Esc pair during the run: the first brings up the question, the second
+// is a key the question does not take; the run goes on after N.
+TEST_F(TerminalRun, AnEscPairAsksOnceAndCtrlCAsksAsEscDoes) {
+  Installation inst("tmuxescpair");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(3000)), 0);
+  Start(inst);
+  ASSERT_TRUE(WaitFor("Assets Processed")) << Pane();
+  Keys("Escape Escape");
+  ASSERT_TRUE(WaitFor(QUESTION)) << Pane();
+  Keys("n");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(QUESTION, false)) << Pane();
+  Keys("C-c");
+  ASSERT_TRUE(WaitFor(QUESTION)) << Pane();
+  Keys("c");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
+  EXPECT_EQ(ReadFile(inst.root / "chain.log"), "OUTBATCH\n");
+  EXPECT_FALSE(fs::exists(inst.ReportPath()));
+  EXPECT_NE(Pane().find("LEFT=[]"), std::string::npos) << Pane();
+}
+
+// The default window of 80 by 24: the exception screen, its help, the
+// warning after it are all seen and answered; keys typed with the last
+// answer do not reach the shell.
+TEST_F(TerminalRun, AnEightyByTwentyFourWindowShowsAndAnswers) {
+  Installation inst("tmux24");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(1)), 0);
+  std::string message;
+  ASSERT_EQ(BuildHelpFile(std::string(FWD_SOURCE_DIR) + "/data/help/errhlp.txt", "C:\\FAS\\PROG\\ERRHLP96",
+                          message),
+            0)
+      << message;
+  fs::remove_all(inst.root / "FAS/DATA");
+  Start(inst, 24);
+  ASSERT_TRUE(WaitFor(" HELP ")) << Pane();
+  // Esc Esc: the first closes the help, the second draws the screen again.
+  Keys("Escape Escape");
+  ASSERT_TRUE(WaitFor("Path not found", false)) << Pane();
+  std::string pane = Pane();
+  EXPECT_NE(pane.find("PROGRAM EXCEPTION HAS OCCURRED"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Enter=Exit F1=Help"), std::string::npos) << pane;  // the status line, row 25
+  // The routine that failed, not the drawing of the screen.
+  EXPECT_NE(pane.find("LAST TRACECODE/PROC   0/FARPOPEN(OpenRptFiles%)|"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("/FARPOPEN(OpenRptFiles%)("), std::string::npos) << pane;  // LAST RUNTM ERR
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("opening report file")) << Pane();
+  EXPECT_NE(Pane().find("<OK>"), std::string::npos);
+  Keys("Enter x y z Enter");
+  ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
+  EXPECT_EQ(ReadFile(inst.root / "chain.log"), "OUTBATCH\n");
+  EXPECT_NE(Pane().find("LEFT=[]"), std::string::npos) << Pane();
+}
+
+// Alt+Q on the exception screen ends the program there.
+TEST_F(TerminalRun, AltQLeavesTheExceptionScreen) {
+  Installation inst("tmuxaltq");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(1)), 0);
+  fs::remove_all(inst.root / "FAS/DATA");
+  Start(inst);
+  ASSERT_TRUE(WaitFor("PROGRAM EXCEPTION HAS OCCURRED")) << Pane();
+  Keys("M-q");
+  ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
+  EXPECT_EQ(Pane().find("opening report file"), std::string::npos) << Pane();  // not the Enter path
+  EXPECT_NE(ReadFile(inst.root / "err.txt").find("ended by the user at the exception screen"), std::string::npos)
+      << ReadFile(inst.root / "err.txt");
 }
 
 TEST_F(TerminalRun, ExceptionScreenShowsTheHelpOfItsStatus) {

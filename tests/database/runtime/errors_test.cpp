@@ -3,6 +3,9 @@
 
 #include <regex>
 
+#include "ui/dialog.h"
+#include "ui/message.h"
+
 #include "tests/driver/driver_fixture.h"
 
 using ErrorsTest = DriverTest;
@@ -26,6 +29,24 @@ TEST_F(ErrorsTest, ExceptionScreenSplitsTheMessageAndShowsTheStatus) {
 
   PRODUCTDISPERR(std::string(50, 'C'), 0, "M", "");
   EXPECT_EQ(Row(7), "");
+}
+
+// "LAST TRACECODE/PROC" names the program's routine entered last: the
+// message line, windows and the exception screen's own drawing in between
+// hand the name back.
+TEST_F(ErrorsTest, LastTraceProcIsTheRoutineOfTheRunNotTheDrawing) {
+  TRACEPROC("FAPROCAL: DepCalc%");
+  DISPMESSAGE("Working");
+  int handle = 0;
+  WINDOWOP(handle, 4, 5, 10, 10, 40, "T");
+  WINDOWOP(handle, 0, 0, 0, 0, 0, "");
+  EXPECT_STREQ(TRACEPROCNAME, "FAPROCAL: DepCalc%");
+  TRACEPROC("FARPOPEN(OpenRptFiles%)");
+  PRODUCTDISPERR("Error creating report data file", 61, "FARPOPEN(OpenRptFiles%)", "");
+  EXPECT_EQ(Row(15).substr(1, 47), "LAST TRACECODE/PROC   0/FARPOPEN(OpenRptFiles%)");
+  DISPDEBUGINFO();
+  EXPECT_EQ(Row(21).substr(1, 47), "LAST TRACECODE/PROC   0/FARPOPEN(OpenRptFiles%)");
+  EXPECT_STREQ(TRACEPROCNAME, "FARPOPEN(OpenRptFiles%)");
 }
 
 TEST_F(ErrorsTest, SupportNumberFollowsTheProductFamily) {
