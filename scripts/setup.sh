@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libncurses-dev
-      nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+      nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
+      libpq-dev postgresql)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

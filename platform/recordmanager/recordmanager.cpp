@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/dos/dos.h"
+#include "platform/recordmanager/pgstore.h"
 
 RMState RMSTATE;
 
@@ -847,11 +848,17 @@ int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, st
       CloseFile(f);
       f = nullptr;
     }
+    PgStoreReset();
     return RMS_OK;
   }
   if (posBlock.size() != 128) return RMS_POSBLOCK_LENGTH;
   if (keyBuffer.size() > static_cast<size_t>(RM_MAX_KEYBUF)) return RMS_KEY_BUFFER;
   if (dataLength < 0) return RMS_DATA_BUFFER_SHORT;
+  // Files in a directory mapped to a database server live in the server
+  // store (pgstore.h); its position blocks say so.
+  const bool byPath = operation == OP_CREATE || operation == OP_OPEN;
+  if (byPath ? PgStoreMapsPath(keyBuffer) : PgStoreOwns(posBlock))
+    return PgStoreCall(operation, posBlock, data, dataLength, keyBuffer, keyNumber);
   if (operation == OP_CREATE) return DoCreate(keyBuffer, data, dataLength, keyNumber);
   if (operation == OP_OPEN) return DoOpen(posBlock, keyBuffer, keyNumber);
 
@@ -881,7 +888,7 @@ int RMOpenFileCount() {
   int n = 0;
   for (RMOpenFile* f : RMSTATE.Files)
     if (f) ++n;
-  return n;
+  return n + PgStoreOpenFileCount();
 }
 
 void ResetRMState() {
@@ -890,6 +897,7 @@ void ResetRMState() {
     f = nullptr;
   }
   RMSTATE.Files.clear();
+  PgStoreReset();
   RMSTATE.Calls = 0;
   RMSTATE.Opens = 0;
   RMSTATE.LastOpenMode = 0;

@@ -1,14 +1,23 @@
-// The keyed-file store on real SQLite files: operations, key order, the
-// automatic record number, locks between processes and files that are not
-// ours.
+// The keyed-file stores, on real SQLite files and on the test run's database
+// server: operations, key order, the automatic record number, locks between
+// processes and files that are not ours. The store-independent cases run on
+// both stores with the same expected answers.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "platform/recordmanager/pgstore.h"
 
 #include "tests/database/dbfixture.h"
+#include "tests/support/pgserver.h"
 
 namespace {
 
@@ -70,7 +79,27 @@ class RecordManagerTest : public DbTest {
   }
 };
 
-TEST_F(RecordManagerTest, KeyedAndSequentialReadsFollowByteOrder) {
+// The same cases on either store: "file" (SQLite files on drive C) or
+// "server" (drive C's root mapped to a schema of the test server).
+class EitherStoreTest : public RecordManagerTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::unique_ptr<fwdtest::PgSchema> Db;
+  void SetUp() override {
+    RecordManagerTest::SetUp();
+    if (std::string(GetParam()) == "server") {
+      Db = std::make_unique<fwdtest::PgSchema>();
+      FWD_NEED_SERVER(*Db);
+      setenv("FWD_DRIVES", ("C=" + Root + ";C:\\=pg:" + Db->Conninfo).c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    RecordManagerTest::TearDown();
+    Db.reset();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, EitherStoreTest, ::testing::Values("file", "server"));
+
+TEST_P(EitherStoreTest, KeyedAndSequentialReadsFollowByteOrder) {
   MakeFile();
   struct Case {
     int op;
@@ -100,7 +129,7 @@ TEST_F(RecordManagerTest, KeyedAndSequentialReadsFollowByteOrder) {
   EXPECT_EQ(st, 7);
 }
 
-TEST_F(RecordManagerTest, AutomaticRecordNumberIsWrittenAndOrdersKeyZero) {
+TEST_P(EitherStoreTest, AutomaticRecordNumberIsWrittenAndOrdersKeyZero) {
   MakeFile();
   std::string data(20, '\0'), key;
   ASSERT_EQ(Call(12, data, key, 0), 0);
@@ -114,7 +143,7 @@ TEST_F(RecordManagerTest, AutomaticRecordNumberIsWrittenAndOrdersKeyZero) {
   EXPECT_EQ(key, std::string("\x02\0\0\0", 4));
 }
 
-TEST_F(RecordManagerTest, DuplicatesOnlyWhereTheKeyAllowsThem) {
+TEST_P(EitherStoreTest, DuplicatesOnlyWhereTheKeyAllowsThem) {
   MakeFile();
   EXPECT_EQ(Insert(Rec("AAAA", "zzzz")), 5);
   // Key 2 (segmented, duplicates): all four share "x1y1"; walking it gives
@@ -126,7 +155,7 @@ TEST_F(RecordManagerTest, DuplicatesOnlyWhereTheKeyAllowsThem) {
   EXPECT_EQ(seen, "CCCCAAAADDDDBBBB");
 }
 
-TEST_F(RecordManagerTest, UpdateChangesAModifiableKeyOnly) {
+TEST_P(EitherStoreTest, UpdateChangesAModifiableKeyOnly) {
   MakeFile();
   ASSERT_EQ(Get(5, "AAAA", 1), "AAAA");
   std::string data = Rec("EEEE", "x1y1"), key;
@@ -145,7 +174,77 @@ TEST_F(RecordManagerTest, CreateRefusesAnExistingFileWhenAsked) {
   EXPECT_EQ(ReadHostFile(Host("SMALL.BTV")), before);
 }
 
-TEST_F(RecordManagerTest, BadCallsAnswerAStatus) {
+TEST_P(EitherStoreTest, CreateRefusesAnExistingFileWhenAskedAndReplacesItOtherwise) {
+  MakeFile();
+  ResetRMState();
+  EXPECT_EQ(Create(SmallSpec(), -1), 59);
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Get(12, "", 1), "AAAA");
+  ResetRMState();
+  EXPECT_EQ(Create(SmallSpec(), 0), 0);
+  ASSERT_EQ(Open(), 0);
+  int st = 0;
+  EXPECT_EQ(Get(12, "", 1, &st), "");
+  EXPECT_EQ(st, 9);
+}
+
+// Reads along a key come in batches: a walk longer than a batch sees every
+// record once, in key order, and a write through the open is seen by the
+// next read.
+TEST_P(EitherStoreTest, LongWalksAndReadsAfterWritesSeeEveryRecordInOrder) {
+  ASSERT_EQ(Create(SmallSpec()), 0);
+  ASSERT_EQ(Open(), 0);
+  const int n = 700;
+  for (int i = 0; i < n; ++i) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%04d", (i * 37) % n);
+    ASSERT_EQ(Insert(Rec(k, i % 2 ? "x1y1" : "x2y2")), 0);
+  }
+  int st = 0;
+  std::string prev = Get(12, "", 1, &st);
+  ASSERT_EQ(st, 0);
+  int count = 1;
+  for (;;) {
+    std::string k = Get(6, "", 1, &st);
+    if (st != 0) break;
+    EXPECT_LT(prev, k);
+    prev = k;
+    ++count;
+  }
+  EXPECT_EQ(st, 9);
+  EXPECT_EQ(count, n);
+  // Key 2 has duplicates: the walk keeps insertion order inside a value.
+  count = 0;
+  std::string k2 = "x1y1";
+  Get(5, k2, 2, &st);
+  while (st == 0) {
+    ++count;
+    Get(6, "", 2, &st);
+  }
+  EXPECT_EQ(count, n);
+  // Equal reads of every other record, then a change seen at once.
+  for (int i = 0; i < n; i += 2) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%04d", i);
+    EXPECT_EQ(Get(5, k, 1, &st), k);
+  }
+  EXPECT_EQ(Get(5, "0100", 1), "0100");
+  std::string data(20, '\0'), key = "0100";
+  ASSERT_EQ(Call(5, data, key, 1), 0);
+  data.replace(4, 4, "0100");
+  data.replace(12, 8, "CHANGED!");
+  ASSERT_EQ(Call(3, data, key, 1), 0);
+  data.assign(20, '\0');
+  key = "0100";
+  ASSERT_EQ(Call(5, data, key, 1), 0);
+  EXPECT_EQ(data.substr(12, 8), "CHANGED!");
+  ASSERT_EQ(Insert(Rec("0100", "x1y1")), 5);
+  ASSERT_EQ(Insert(Rec("9999", "x1y1")), 0);
+  EXPECT_EQ(Get(13, "", 1), "9999");
+  EXPECT_EQ(Get(8, "0699", 1), "9999");
+}
+
+TEST_P(EitherStoreTest, BadCallsAnswerAStatus) {
   MakeFile();
   std::string data(20, '\0');
   std::string longKey(256, 'A');
@@ -217,7 +316,7 @@ TEST_F(RecordManagerTest, AStoredRecordOfTheWrongLengthIsReportedAndPassedOver) 
   EXPECT_EQ(Get(6, "", 1), "CCCC");
 }
 
-TEST_F(RecordManagerTest, RecordLocksAreSeenByAnotherProcess) {
+TEST_P(EitherStoreTest, RecordLocksAreSeenByAnotherProcess) {
   MakeFile();
   ResetRMState();
   ChildProcess child;
@@ -240,11 +339,12 @@ TEST_F(RecordManagerTest, RecordLocksAreSeenByAnotherProcess) {
   // Another record is free.
   EXPECT_EQ(Get(205, "CCCC", 1), "CCCC");
   child.Finish();
-  // The lock vanished with the process.
-  EXPECT_EQ(Get(205, "BBBB", 1), "BBBB");
+  // The lock vanished with the process (the server sees a session end a
+  // moment after the process: the waiting variant).
+  EXPECT_EQ(Get(105, "BBBB", 1), "BBBB");
 }
 
-TEST_F(RecordManagerTest, ExclusiveOpenLocksOutOtherOpensUntilReset) {
+TEST_P(EitherStoreTest, ExclusiveOpenLocksOutOtherOpensUntilReset) {
   MakeFile();
   ResetRMState();
   ChildProcess child;
@@ -336,6 +436,187 @@ TEST_F(RecordManagerTest, WithoutALockFileOnlySharedOpensGoOn) {
   ::chmod(Root.c_str(), 0755);
   EXPECT_TRUE(ok);
   child.Finish();
+}
+
+// ---------- the server store only ----------
+
+class ServerStoreTest : public RecordManagerTest {
+ protected:
+  fwdtest::PgSchema Db;
+  void UseServer(const std::string& conninfo) {
+    setenv("FWD_DRIVES", ("C=" + Root + ";C:\\=pg:" + conninfo).c_str(), 1);
+  }
+  std::string Stderr;  // what the store wrote to stderr during Capture
+  template <class F>
+  void Capture(F body) {
+    fflush(stderr);
+    char name[] = "/tmp/fwdrmerrXXXXXX";
+    int fd = mkstemp(name);
+    int saved = dup(2);
+    dup2(fd, 2);
+    body();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(fd);
+    Stderr += ReadHostFile(name);
+    std::remove(name);
+  }
+};
+
+TEST_F(ServerStoreTest, TablesThatAreNotOursAnswer30AndStayUnchanged) {
+  FWD_NEED_SERVER(Db);
+  UseServer(Db.Conninfo);
+  // No catalog at all, then a catalog without the file, a catalog row over
+  // a table of the wrong shape, and a catalog row of another format.
+  ASSERT_TRUE(Db.Exec("CREATE TABLE \"OTHER.BTV\"(x int); INSERT INTO \"OTHER.BTV\" VALUES(1)"));
+  Path = "C:\\OTHER.BTV";
+  Capture([&] { EXPECT_EQ(Open(), 30); });
+  EXPECT_NE(Stderr.find("OTHER.BTV"), std::string::npos) << Stderr;
+  EXPECT_EQ(Create(SmallSpec(), 0), 30);  // never replaced
+  EXPECT_EQ(Create(SmallSpec(), -1), 59);
+  Path = "C:\\SMALL.BTV";
+  MakeFile();
+  ResetRMState();
+  ASSERT_TRUE(Db.Exec("INSERT INTO fwd_files VALUES('SHAPE.BTV', 'FWDSCHED record manager 1', "
+                      "(SELECT spec FROM fwd_files WHERE name = 'SMALL.BTV'));"
+                      "CREATE TABLE \"SHAPE.BTV\"(recno int, data text);"
+                      "INSERT INTO fwd_files VALUES('FORMAT.BTV', 'something else', ''::bytea);"
+                      "CREATE TABLE \"FORMAT.BTV\"(recno bigint, data bytea)"));
+  for (const char* name : {"OTHER.BTV", "SHAPE.BTV", "FORMAT.BTV"}) {
+    Path = std::string("C:\\") + name;
+    EXPECT_EQ(Open(), 30) << name;
+    EXPECT_EQ(RMOpenFileCount(), 0) << name;
+  }
+  std::string count;
+  ASSERT_TRUE(Db.Exec("SELECT count(*) FROM \"OTHER.BTV\"", &count));
+  EXPECT_EQ(count, "1");
+  // Names the server cannot hold as they are.
+  Path = "C:\\" + std::string(64, 'A');
+  EXPECT_EQ(Open(), 11);
+  Path = "C:\\";
+  EXPECT_EQ(Open(), 11);
+}
+
+TEST_F(ServerStoreTest, AStoredRecordOfTheWrongLengthIsReportedAndPassedOver) {
+  FWD_NEED_SERVER(Db);
+  UseServer(Db.Conninfo);
+  MakeFile();
+  ResetRMState();
+  ASSERT_TRUE(Db.Exec("UPDATE \"SMALL.BTV\" SET data = substr(data, 1, 8) WHERE recno = 4"));
+  ASSERT_EQ(Open(), 0);
+  int st = 0;
+  EXPECT_EQ(Get(5, "AAAA", 1), "AAAA");
+  Get(6, "", 1, &st);  // BBBB, shortened
+  EXPECT_EQ(st, 2);
+  EXPECT_EQ(Get(6, "", 1), "CCCC");
+}
+
+// A server that cannot be reached, a wrong or missing password, a password
+// in the connection string: the open answers a status, the message names
+// the server and never holds a password.
+TEST_F(ServerStoreTest, ConnectionFailuresAnswerAStatusAndNameTheServer) {
+  FWD_NEED_SERVER(Db);
+  const std::string password = fwdtest::PgPassword();
+  const std::string pwUser = "host=" + fwdtest::PgSocketDir() + " dbname=fwd user=fwdpw";
+  const std::string pgpass = Host("pgpass");
+  struct Case {
+    std::string conninfo;
+    std::string passfileLine;  // "" = no password file
+    int status;
+    const char* shown;
+  } cases[] = {
+      {"host=" + Root + " dbname=fwd user=fwd", "", 2, Root.c_str()},
+      {pwUser, "*:*:*:fwdpw:wrong-" + password, 46, "fwdpw"},
+      {pwUser, "", 46, "fwdpw"},
+      {pwUser + " password=" + password, "", 46, "password file"},
+      {"host=" + fwdtest::PgSocketDir() + " dbname=nosuchdb user=fwd", "", 2, "nosuchdb"},
+      {pwUser, "*:*:*:fwdpw:" + password, 12, ""},  // the right password: reached, no such file
+  };
+  for (const Case& c : cases) {
+    if (!c.passfileLine.empty()) {
+      WriteHostFile(pgpass, c.passfileLine + "\n");
+      chmod(pgpass.c_str(), 0600);
+      setenv("PGPASSFILE", pgpass.c_str(), 1);
+    } else {
+      setenv("PGPASSFILE", Host("none").c_str(), 1);
+    }
+    UseServer(c.conninfo);
+    Stderr.clear();
+    Capture([&] { EXPECT_EQ(Open(), c.status) << c.conninfo; });
+    EXPECT_EQ(RMOpenFileCount(), 0);
+    EXPECT_NE(Stderr.find(c.shown), std::string::npos) << Stderr;
+    EXPECT_EQ(Stderr.find(password), std::string::npos) << Stderr;
+    EXPECT_EQ(PgStoreMessage().find(password), std::string::npos);
+  }
+  unsetenv("PGPASSFILE");
+}
+
+// The connection dropped in the middle of a walk, and a statement that runs
+// into the server's statement timeout: a status, the run goes on to a clean
+// close, and a write that did not happen is not half there.
+TEST_F(ServerStoreTest, ADroppedConnectionAndAStatementTimeoutAnswerAStatus) {
+  FWD_NEED_SERVER(Db);
+  UseServer(Db.Conninfo);
+  MakeFile();
+  ASSERT_EQ(Get(12, "", 1), "AAAA");
+  ASSERT_TRUE(Db.DropSessions());
+  int st = 0;
+  Capture([&] {
+    // The batch already read may still answer; writes and later reads
+    // reach the server and find it gone.
+    for (int i = 0; i < 5 && st == 0; ++i) Get(6, "", 1, &st);
+    EXPECT_EQ(st, 2);
+    EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 2);
+  });
+  EXPECT_NE(Stderr.find("lost the connection"), std::string::npos) << Stderr;
+  EXPECT_NE(Stderr.find("database server"), std::string::npos) << Stderr;
+  std::string none, key;
+  EXPECT_EQ(Call(1, none, key, 0), 0);
+  EXPECT_EQ(RMOpenFileCount(), 0);
+
+  // A statement timeout while another session holds the table.
+  UseServer(Db.Conninfo + " options='-c search_path=" + Db.Name + " -c statement_timeout=200'");
+  ASSERT_EQ(Open(), 0);
+  PGconn* holder = PQconnectdb(Db.Conninfo.c_str());
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+  PQclear(PQexec(holder, "BEGIN; LOCK TABLE \"SMALL.BTV\" IN ACCESS EXCLUSIVE MODE"));
+  Stderr.clear();
+  Capture([&] {
+    EXPECT_EQ(Get(5, "BBBB", 1, &st), "");
+    EXPECT_EQ(st, 2);
+    EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 2);
+  });
+  EXPECT_NE(Stderr.find("statement timeout"), std::string::npos) << Stderr;
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  EXPECT_EQ(Get(5, "BBBB", 1), "BBBB");
+  EXPECT_EQ(Get(5, "EEEE", 1, &st), "");
+  EXPECT_EQ(st, 4);
+}
+
+// Two workstations on one server file: a record locked by one is refused
+// to the other's no-wait lock, waited for by its wait lock, and the waiting
+// one gets it once the holder lets go.
+TEST_F(ServerStoreTest, AWaitingLockGetsTheRecordWhenTheOtherWorkstationLetsGo) {
+  FWD_NEED_SERVER(Db);
+  UseServer(Db.Conninfo);
+  MakeFile();
+  ResetRMState();
+  ChildProcess child;
+  ASSERT_TRUE(child.Start([&] { return Open() == 0 && Get(205, "BBBB", 1) == "BBBB"; }));
+  ASSERT_EQ(Open(), 0);
+  int st = 0;
+  EXPECT_EQ(Get(205, "BBBB", 1, &st), "");
+  EXPECT_EQ(st, 84);
+  // The child lets go a moment after the waiting lock has begun.
+  std::thread release([&] {
+    usleep(300 * 1000);
+    child.Finish();
+  });
+  EXPECT_EQ(Get(105, "BBBB", 1, &st), "BBBB");
+  EXPECT_EQ(st, 0);
+  release.join();
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The keyed-file store on a database server (PostgreSQL through libpq), the
+// second store behind the record manager's operations (recordmanager.h). The
+// record manager hands a call to it when the file's path lies in a directory
+// that FWD_DRIVES maps to a database:
+//
+//   FWD_DRIVES="C=/srv/fas;C:\FAS\ENTITY=pg:service=fas"
+//
+// An entry "DRIVE:\DIR=pg:CONNINFO" (DIR may be empty for the whole drive,
+// "N:\=pg:...") maps that directory and everything below it to the database
+// that the libpq connection string CONNINFO names (keyword form "host=db1
+// dbname=fas" or URI form "postgresql://db1/fas"). The longest matching
+// directory wins; the other files of the drive stay on its host directory.
+// Credentials come only from libpq's own places (the service file, the
+// password file, PG* environment variables); a connection string holding a
+// password is refused. Only paths with a drive letter or rooted at "\" are
+// mapped.
+//
+// In the database a file is
+//   fwd_files(name text PRIMARY KEY, format text, spec bytea)
+//       one row per file: the name below the mapped directory in capitals
+//       ("FA002.BTV", "SUB\X.BTV"), the format mark and the specification
+//   "<name>"(recno bigint identity PRIMARY KEY, data bytea NOT NULL)
+//       its records, with one index per key on substr(data, position,
+//       length) of each segment (plus recno where duplicates are allowed),
+//       UNIQUE unless the key allows duplicates. bytea compares as memcmp,
+//       so keys order exactly as in the SQLite store.
+// File names reach SQL only as quoted identifiers; everything else is a
+// bound parameter.
+//
+// Every open is its own server session. Locks are the session's advisory
+// locks, so they vanish when the process (or its connection) ends: key
+// (oid << 32), oid the records table's object id, shared by every open and
+// exclusive for an exclusive open (-4); (oid << 32) + recno for a record
+// lock. Reads without a lock along a key
+// are fetched in batches of RM_PG_BATCH rows and answered from them for at
+// most RM_PG_BATCH_MS milliseconds; a write through the open drops them.
+//
+// Failures answer the record manager's nearest status: server down or the
+// connection lost 2, wrong or missing password 46, a table of that name that
+// is not ours 30, a statement timeout 2; the message (naming the server,
+// never a password) is written once to stderr and kept for RMStoreMessage.
+#pragma once
+#include <string>
+
+constexpr int RM_PG_BATCH = 256;
+constexpr int RM_PG_BATCH_MS = 1000;
+
+// True when the DOS path lies in a directory mapped to a server.
+bool PgStoreMapsPath(const std::string& dosPath);
+// True when the position block belongs to a file of this store.
+bool PgStoreOwns(const std::string& posBlock);
+// One record-manager call (create and open of a mapped path, or any
+// operation on a position block of this store).
+int PgStoreCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
+                int keyNumber);
+// Closes every file of this store (the reset).
+void PgStoreReset();
+int PgStoreOpenFileCount();
+
+// Whole-file jobs of the tools: the server holds them in one transaction.
+// Renames a file of this store (both paths mapped to the same database);
+// deletes one. 0 or a status.
+int PgStoreRename(const std::string& fromDosPath, const std::string& toDosPath);
+int PgStoreDelete(const std::string& dosPath);
+
+// The last failure message of the store ("" when the last call succeeded).
+const std::string& PgStoreMessage();
