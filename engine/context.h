@@ -335,6 +335,8 @@ namespace EV {
 constexpr int HeaderValue8 = 8;          // compared by the used-property limit rule only
 constexpr int Sec179LimitPre1987 = 9;
 constexpr int HeaderAmount120 = 12;      // FAHeader byte 120; no engine step reads it
+constexpr int Sec179YearInvestment = 20; // cost of the section 179 property placed in service in the
+                                         // year computed, for the phase-out (set by the caller)
 constexpr int Sec179CarryoverPool = 25;
 constexpr int Sec179DisallowedPool = 27;
 constexpr int Sec179Limit = 29;

@@ -100,6 +100,26 @@ int Lim179Row(double taxYearBeginJulian, bool* beyond) {
   return row;
 }
 
+bool CountsAsSec179Property(const std::string& method, const std::string& convention, const std::string& type,
+                            double businessUse) {
+  const std::string m = QPTRIM(method), c = QPTRIM(convention), t = QPTRIM(type);
+  if (!(t.empty() || t == "1245" || t == "AUTO" || t == "LIST")) return false;
+  if (!Above(businessUse, 0.5)) return false;
+  const bool macrs = m == "MCR" || m == "MSL" || m == "ADS" || m == "SLS" || m == "MDB";
+  const bool acrs = m == "ACR" || m == "SLA";
+  if (macrs && c.size() == 1 && c[0] >= 'G' && c[0] <= 'J') return false;  // MACRS real property
+  if (acrs && (c == "E" || c == "F")) return false;                       // ACRS real property
+  return true;
+}
+
+double Sec179Requested(double elected, const std::string& marker, double cost, double use, int places) {
+  const std::string m = QPTRIM(marker);
+  double requested = elected;
+  if (m == "B") requested = BRound(elected * use, places);
+  else if (m == "X") requested = BRound(cost * use, places);
+  return BRound(MinDbl(requested, cost * use), places);
+}
+
 void SetSec179YearLimits(double taxYearBeginJulian, double investment) {
   TRACEPROC("FADEPR2/SetSec179YearLimits");
   const int row = Lim179Row(taxYearBeginJulian, nullptr);
@@ -241,11 +261,7 @@ void Limit179() {
   if (!Below(used, limit)) return;
 
   // 8. The requested amount, within the business cost and the room left.
-  const std::string marker = QPTRIM(Sec179Marker[1]);
-  double requested = elected;
-  if (marker == "B") requested = BRound(elected * use, RoundPlaces);
-  else if (marker == "X") requested = BRound(cost * use, RoundPlaces);
-  requested = BRound(MinDbl(requested, cost * use), RoundPlaces);
+  const double requested = Sec179Requested(elected, Sec179Marker[1], cost, use, RoundPlaces);
   expense = MinDbl(requested, room);
   if (Above(used + requested, limit)) DISPMESSAGE("Total Section 179 exp > " + NumTextTrim(limit));
   WorkValue[WV::Sec179Claimed] = expense;

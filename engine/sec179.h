@@ -3,6 +3,7 @@
 // the date placed in service, the cap itself and the cost limit of every
 // depreciation step.
 #pragma once
+#include <string>
 
 // Arguments are taken by value: none of these routines changes them.
 
@@ -38,3 +39,15 @@ int Lim179Row(double taxYearBeginJulian, bool* beyond = nullptr);
 // each lowered by the investment phase-out: `investment` is the cost of the
 // section 179 property placed in service in that tax year.
 void SetSec179YearLimits(double taxYearBeginJulian, double investment);
+
+// The section 179 amount an asset asks for: the entered amount, scaled by
+// business use under marker "B", the whole business cost under "X"; never
+// more than the business cost. Rounded to `places`.
+double Sec179Requested(double elected, const std::string& marker, double cost, double use, int places);
+
+// Whether an asset counts as section 179 property in the investment of its
+// year (the phase-out): personal property (type empty, "1245", "AUTO" or
+// "LIST"; not the real-property classes of MACRS or ACRS) used for business
+// more than one half (businessUse a fraction).
+bool CountsAsSec179Property(const std::string& method, const std::string& convention, const std::string& type,
+                            double businessUse);

@@ -10,6 +10,7 @@
 #include "engine/dates.h"
 #include "engine/exec.h"
 #include "engine/load.h"
+#include "engine/sec179.h"
 #include "engine/verify.h"
 #include "projection/closeyear.h"
 #include "projection/rollforward.h"
@@ -90,11 +91,15 @@ int16_t LeadingZeroYears() {
   return 0;
 }
 
-// Each asset and book is limited on its own, not against the other assets.
+// Each asset and book is limited on its own, not against the other assets:
+// the year's limits (set for every computed year from the calculation
+// tables) with no expense used yet, and the asset's own cost as the year's
+// investment.
 void SetSec179Limits() {
-  EntityValue[EV::Sec179LimitPre1987] = 5000;
-  EntityValue[EV::Sec179Limit] = 37500;
-  EntityValue[EV::Sec179RegularLimit] = 17500;
+  const double pct = FAMethArr.BusinessUsePct;  // an empty use is full use, as the engine reads it
+  const bool counts = CountsAsSec179Property(FAMethArr.MethodCode, FAMethArr.ConventionCode, FAMethArr.PropertyType,
+                                             CompareTolerant(pct, 0) > 0 ? pct / 100 : 1);
+  EntityValue[EV::Sec179YearInvestment] = counts ? FAMethArr.Cost : 0;
   EntityValue[EV::Sec179UsedPre1987] = 0;
   EntityValue[EV::Sec179UsedPost1986] = 0;
   EntityValue[EV::StSec179UsedPre1987] = 0;

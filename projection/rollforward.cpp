@@ -9,7 +9,9 @@
 #include "database/records.h"
 #include "database/runtime/trace.h"
 #include "engine/context.h"
+#include "engine/dates.h"
 #include "engine/exec.h"
+#include "engine/sec179.h"
 #include "engine/verify.h"
 #include "projection/closeyear.h"
 #include "projection/project.h"
@@ -144,6 +146,8 @@ void SplitRetirement() {
 void CalculateYear() {
   TRACEPROC("FAUTPROJ/CalculateYear");
   Dates1();
+  // The section 179 limits of the tax year, less its investment phase-out.
+  SetSec179YearLimits(CMToJulian(TaxYearBeginDate), EntityValue[EV::Sec179YearInvestment]);
   int16_t mode = 1;
   TransferAsset(mode);
   CalcDepr1();

@@ -2,6 +2,7 @@
 // 2000: luxury-auto caps, section 179 limits, and the other rules listed in
 // docs/tax-law.md. Every expected figure is worked out in the comment beside
 // it, or in tests/e2e/expected/tax_law_README.md, from the published tables.
+#include <cctype>
 #include <sstream>
 
 #include "e2e_install_support.h"
@@ -11,8 +12,7 @@ using namespace installrun;
 namespace {
 
 // The figures of one line of a report page: page (1 to 3), row (1 and 2 the
-// two books' totals, 3 the difference), first block of eight years
-// (1995 to 2002).
+// two books' totals, 3 the difference), first block of eight years.
 std::vector<double> Figures(const std::string& report, int page, int row) {
   std::vector<std::string> lines;
   std::istringstream in(report);
@@ -20,7 +20,10 @@ std::vector<double> Figures(const std::string& report, int page, int row) {
   size_t i = 0;
   const std::string mark = "PAGE: " + std::to_string(page);
   while (i < lines.size() && lines[i].find(mark) == std::string::npos) ++i;
-  while (i < lines.size() && lines[i].find("      1995 ") != 0) ++i;
+  auto yearsLine = [](const std::string& l) {
+    return l.size() > 10 && l.compare(0, 6, "      ") == 0 && std::isdigit(static_cast<unsigned char>(l[6]));
+  };
+  while (i < lines.size() && !yearsLine(lines[i])) ++i;
   std::vector<double> out;
   // Row 3 comes after the dashed line.
   const size_t at = i + (row == 3 ? 4 : row);
@@ -118,6 +121,76 @@ TEST(TaxLawRun, CarsOfTheYearsAfter1993TakeTheirOwnCaps) {
   // AM: straight line, half year: 10 % of 30,000 = 3,000 in 1995 (below the
   // cap of 3,060), then 6,000 a year, each above its cap.
   ExpectYears(Figures(run.Report, 2, 2), {3000, 4900, 2950, 1775, 1775, 1775, 1775, 1775}, "AM");
+}
+
+}  // namespace
+
+namespace {
+
+const char* kHeader179 =
+    "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,"
+    "Sec179Elected,AmtItemKind\n";
+
+// Section 179 of a 1990 tax year: the limit is 10,000 (TRA 1986), not
+// 37,500. 20,000 MACRS 5-year, 15,000 elected: 10,000 allowed, then 20 %
+// of the 10,000 left = 2,000; year 1 of the report is both, 12,000.
+TEST(TaxLawRun, Sec179OfTheYears1987To1992IsTenThousand) {
+  const WholeRun run = ImportAndReport("s179y1990", std::string(kHeader179) +
+                                                        "1,FD,PRESS,MCR,B,1245,1990-05-01,60,20000.00,15000.00,\n"
+                                                        "1,BK,,SLM,2,1245,1990-05-01,60,20000.00,,\n"
+                                                        "1,AM,,MCR,B,1245,1990-05-01,60,20000.00,15000.00,M\n",
+                                       "1990-12-31");
+  // 1991 on: 32 %, 19.2 %, 11.52 %, 11.52 %, 5.76 % of 10,000.
+  const std::vector<double> fd = {12000, 3200, 1920, 1152, 1152, 576, 0};
+  ExpectYears(Figures(run.Report, 1, 2), fd, "FD");
+  ExpectYears(Figures(run.Report, 2, 2), fd, "AM");
+  // BK: no expense, 4,000 a year, half in the first and last.
+  ExpectYears(Figures(run.Report, 1, 1), {2000, 4000, 4000, 4000, 4000, 2000, 0}, "BK");
+  EXPECT_NE(run.ImportOut.find("line 2: asset 1 book FD: section 179 expense 15000 cut to 10000"), std::string::npos)
+      << run.ImportOut;
+}
+
+// The assets placed in service in one tax year share its limit, in asset
+// order whatever the order of the file: 1994's 17,500 gives asset 1 its
+// 12,000 and asset 2 the 5,500 left, and the import names asset 2.
+// Each is 20,000 of MACRS 7-year property (table A-1: 14.29 %, 24.49 %):
+// 1995 = 24.49 % of (8,000 + 14,500) = 5,510.20.
+TEST(TaxLawRun, Sec179LimitIsSharedByTheAssetsOfTheYearInAssetOrder) {
+  const WholeRun run = ImportAndReport("s179share", std::string(kHeader179) +
+                                                        "2,FD,PRESS,MCR,C,1245,1994-05-01,84,20000.00,12000.00,\n"
+                                                        "2,BK,,SLM,2,1245,1994-05-01,84,20000.00,,\n"
+                                                        "2,AM,,MDB,C,1245,1994-05-01,84,20000.00,12000.00,M\n"
+                                                        "1,FD,LATHE,MCR,C,1245,1994-02-01,84,20000.00,12000.00,\n"
+                                                        "1,BK,,SLM,2,1245,1994-02-01,84,20000.00,,\n"
+                                                        "1,AM,,MDB,C,1245,1994-02-01,84,20000.00,12000.00,M\n");
+  ExpectYears(Figures(run.Report, 1, 2), {5510.20}, "FD");
+  // AM: 150 % over 7 years: 10.71 %, then 19.13 % of 22,500 = 4,304.85.
+  ExpectYears(Figures(run.Report, 2, 2), {4304.85}, "AM");
+  EXPECT_NE(run.ImportOut.find("line 2: asset 2 book FD: section 179 expense 12000 cut to 5500"), std::string::npos)
+      << run.ImportOut;
+  EXPECT_EQ(run.ImportOut.find("asset 1 book FD: section 179"), std::string::npos) << run.ImportOut;
+}
+
+// The phase-out: 205,000 of section 179 property placed in service in
+// 1995 lowers the 17,500 limit by 5,000 to 12,500; year 1 = 12,500 + 20 %
+// of 192,500 = 51,000. An asset placed in service in 1997, a projected year,
+// gets 1997's limit of 18,000 (SBJPA 1996; it used to be held at 17,500):
+// 18,000 + 20 % of 12,000 = 20,400 in 1997, then 32 % = 3,840.
+TEST(TaxLawRun, Sec179PhaseOutAndTheLimitOfAProjectedYear) {
+  const WholeRun run = ImportAndReport("s179phase", std::string(kHeader179) +
+                                                        "1,FD,PRESS,MCR,B,1245,1995-05-01,60,205000.00,17500.00,\n"
+                                                        "1,BK,,SLM,2,1245,1995-05-01,60,205000.00,,\n"
+                                                        "1,AM,,MCR,B,1245,1995-05-01,60,205000.00,17500.00,M\n"
+                                                        "2,FD,TRUCK,MCR,B,1245,1997-06-01,60,30000.00,25000.00,\n"
+                                                        "2,BK,,SLM,2,1245,1997-06-01,60,30000.00,,\n"
+                                                        "2,AM,,MCR,B,1245,1997-06-01,60,30000.00,25000.00,M\n");
+  // Asset 1: 51,000, then 32 % / 19.2 % ... of 192,500: 61,600, 36,960,
+  // 22,176, 22,176, 11,088. Asset 2 from 1997: 20,400, 3,840, 2,304, 1,382.40.
+  const std::vector<double> fd = {51000, 61600, 36960 + 20400, 22176 + 3840, 22176 + 2304, 11088 + 1382.40};
+  ExpectYears(Figures(run.Report, 1, 2), fd, "FD");
+  ExpectYears(Figures(run.Report, 2, 2), fd, "AM");
+  EXPECT_NE(run.ImportOut.find("asset 1 book FD: section 179 expense 17500 cut to 12500"), std::string::npos)
+      << run.ImportOut;
 }
 
 }  // namespace

@@ -305,3 +305,39 @@ TEST_F(Sec179Test, CostLimitKeepsTheRemainingBasis) {
 }
 
 }  // namespace
+
+namespace {
+
+// The limits of a tax year from the table (tests/engine/reference/
+// section179_limits_1982_2003.csv) and the investment phase-out.
+TEST_F(Sec179Test, YearLimitsFromTheTableLessThePhaseOut) {
+  struct Case {
+    int year;
+    double investment;
+    double regular, overall, pre1987;
+  } cases[] = {
+      {1981, 0, 0, 0, 0},               // no section 179 before 1982
+      {1982, 0, 5000, 5000, 5000},      // ERTA
+      {1986, 900000, 5000, 5000, 5000}, // no phase-out before 1987
+      {1987, 0, 10000, 10000, 5000},    // TRA 1986; property of 1986 keeps 5,000
+      {1992, 205000, 5000, 5000, 5000}, // 10,000 less 5,000 above 200,000
+      {1993, 0, 17500, 37500, 5000},    // OBRA 1993, with the enterprise-zone increase
+      {1996, 210000, 7500, 27500, 5000},
+      {1997, 0, 18000, 38000, 5000},    // SBJPA 1996
+      {1999, 250000, 0, 0, 5000},       // 19,000 less 50,000: nothing
+      {2000, 199999, 20000, 40000, 5000},
+      {2003, 0, 20000, 40000, 5000},    // after the table: its last row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    SetSec179YearLimits(CMToJulian(Date(7, 1, c.year)), c.investment);
+    EXPECT_EQ(EntityValue[EV::Sec179RegularLimit], c.regular);
+    EXPECT_EQ(EntityValue[EV::Sec179Limit], c.overall);
+    EXPECT_EQ(EntityValue[EV::Sec179LimitPre1987], c.pre1987);
+  }
+  bool beyond = false;
+  EXPECT_GT(Lim179Row(CMToJulian(Date(1, 1, 2001)), &beyond), 0);
+  EXPECT_TRUE(beyond);
+}
+
+}  // namespace

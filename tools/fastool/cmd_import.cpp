@@ -37,6 +37,7 @@
 #include "engine/context.h"
 #include "engine/exec.h"
 #include "engine/load.h"
+#include "engine/sec179.h"
 #include "engine/tables.h"
 #include "engine/verify.h"
 #include "projection/project.h"
@@ -430,28 +431,100 @@ void FillDefaults(ImportRow& row) {
 // ---------------------------------------------------------------------------
 // The calculation of one asset in one book up to the current year.
 
-// Section 179 limits of one asset and book, as the projection sets them.
-void SetImportSec179Limits() {
-  TRACEPROC("FAIMPORT/SetImportSec179Limits");
-  EntityValue[EV::Sec179LimitPre1987] = 5000;
-  EntityValue[EV::Sec179Limit] = 37500;
-  EntityValue[EV::Sec179RegularLimit] = 17500;
-  EntityValue[EV::Sec179UsedPre1987] = 0;
-  EntityValue[EV::Sec179UsedPost1986] = 0;
-  EntityValue[EV::StSec179UsedPre1987] = 0;
-  EntityValue[EV::StSec179UsedPost1986] = 0;
-  EntityValue[EV::StSec179RegularUsed] = 0;
-  EntityValue[EV::Sec179RegularUsed] = 0;
+// Section 179 across the entity. The assets of one book placed in service
+// in one tax year share that year's limits, in asset order: what the earlier
+// assets were allowed is used up first, and the year's investment (the cost
+// of all its section 179 property) lowers the limits by the phase-out. The
+// year's limits themselves are set for every computed year from the
+// calculation tables (CalculateYear).
+struct Sec179Year {
+  double Used[6] = {};  // the engine's running totals, in the order of kSec179Totals
+  double Investment = 0;
+};
+constexpr int kSec179Totals[6] = {EV::Sec179UsedPre1987,   EV::Sec179UsedPost1986,   EV::Sec179RegularUsed,
+                                  EV::StSec179UsedPre1987, EV::StSec179UsedPost1986, EV::StSec179RegularUsed};
+// Book code and the calendar year in which the asset's first tax year ends.
+using Sec179Key = std::pair<std::string, int>;
+using Sec179Years = std::map<Sec179Key, Sec179Year>;
+
+int FirstYearEnd(int32_t inService, int32_t currentEnd) {
+  const int mdEnd = currentEnd / 10000, md = inService / 10000, year = inService % 10000;
+  return md <= mdEnd ? year : year + 1;
 }
+
+Sec179Key Sec179KeyOf(const ImportRow& row, int32_t currentEnd) {
+  return {row.Book, FirstYearEnd(row.Records.Meth.InServiceDate, currentEnd)};
+}
+
+// An empty use is full use, as the engine reads it.
+double UseFraction(const std::string& pctText) {
+  const double pct = NumValue(pctText);
+  return CompareTolerant(pct, 0) > 0 ? pct / 100 : 1;
+}
+
+Sec179Years Sec179Investments(const std::vector<ImportRow>& rows, int32_t currentEnd) {
+  Sec179Years years;
+  for (const ImportRow& row : rows) {
+    const FAMethAssetRec& m = row.Records.Meth;
+    Sec179Year& year = years[Sec179KeyOf(row, currentEnd)];
+    if (CountsAsSec179Property(m.MethodCode, m.ConventionCode, m.PropertyType, UseFraction(m.BusinessUsePct)))
+      year.Investment += NumValue(m.Cost);
+  }
+  return years;
+}
+
+void UseSec179Year(const Sec179Year& year) {
+  for (int i = 0; i < 6; ++i) EntityValue[kSec179Totals[i]] = year.Used[i];
+  EntityValue[EV::Sec179YearInvestment] = year.Investment;
+}
+
+void KeepSec179Year(Sec179Year& year) {
+  for (int i = 0; i < 6; ++i) year.Used[i] = EntityValue[kSec179Totals[i]];
+}
+
+// The asset rows in asset order (the order of the keys), each asset's books
+// in the order given.
+std::vector<size_t> AssetOrder(const std::vector<ImportRow>& rows) {
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].Asset < rows[b].Asset; });
+  return order;
+}
+
 
 // YYYYMMDD of an MMDDYYYY date.
 int64_t Ordered(int32_t d) { return static_cast<int64_t>(d % 10000) * 10000 + d / 10000; }
 
+// What the import says about the section 179 expense of an asset: an
+// amount above the business cost, and an amount the limits of its tax year
+// (or a car's first-year cap) cut.
+void NoteSec179(const ImportRow& row, double elected, double allowed, int firstYearEnd, std::vector<std::string>& notes) {
+  const FAMethAssetRec& m = row.Records.Meth;
+  if (CompareTolerant(elected, 0) <= 0) return;
+  const std::string at = "line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": ";
+  const double cost = NumValue(m.Cost), use = UseFraction(m.BusinessUsePct);
+  const int places = DecimalPlacesSetting == "0" ? 0 : 2;
+  const double requested = Sec179Requested(elected, "", cost, use, places);
+  if (CompareTolerant(requested, elected) < 0)
+    notes.push_back(at + "section 179 expense " + NumTextTrim(elected) + " is more than the business cost; " +
+                    NumTextTrim(requested) + " is asked for");
+  if (CompareTolerant(allowed, requested) >= 0 || CompareTolerant(use, 0.5) <= 0) return;
+  std::string why = "the section 179 limits of the tax year ending in " + std::to_string(firstYearEnd) +
+                    ", shared with the assets before it";
+  if (QPTRIM(m.PropertyType) == "AUTO") why += ", or the car's first-year cap";
+  notes.push_back(at + "section 179 expense " + NumTextTrim(requested) + " cut to " + NumTextTrim(allowed) + " by " +
+                  why);
+}
+
 // Runs the engine on the row's records; the results are left in the row.
 // Returns false when the calculation does not accept the asset (warning set).
-bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, std::string& warning) {
+// The section 179 running totals of the asset's book and first tax year are
+// taken from and left in year179; notes gets what the import says about it.
+bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, Sec179Year& year179, std::vector<std::string>& notes,
+                      std::string& warning) {
   TRACEPROC("FAIMPORT/ComputeAssetBook%");
   BuildAssetBook& r = row.Records;
+  const double elected = NumValue(r.Meth.Sec179Elected);
   FAMethAsset = r.Meth;
   FAMethAsset.Has280FRecord = r.F280 ? 1 : 0;
   FAMethAsset.HasRetRecord = r.Ret ? 1 : 0;
@@ -486,9 +559,13 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, std::string& warning) 
   SplitDate(FAMethAsset.InServiceDate, Projection.InServiceParts);
   const bool stateGiven = HasColumn(row, "PriorAccumDepr");
   const int earlier = stateGiven ? 0 : EarlierYears(FAMethAsset.InServiceDate, currentEnd);
-  SetImportSec179Limits();
+  UseSec179Year(year179);
   CatchUpAsset(currentEnd, earlier);
+  KeepSec179Year(year179);
   const bool accepted = CompareTolerant(WorkValue[WV::VerifyStatus], 0) == 0;
+  if (accepted && !stateGiven)
+    NoteSec179(row, elected, NumValue(FAMethAsset.Sec179Expense),
+               FirstYearEnd(FAMethAsset.InServiceDate, currentEnd), notes);
 
   // The records as the calculation leaves them.
   ArraysToRecords("asset");
@@ -794,9 +871,11 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   CLEARENT();
   LoadEntityValues();
   DecimalPlacesSetting = setting;
-  for (ImportRow& row : rows) {
+  Sec179Years years179 = Sec179Investments(rows, currentEnd);
+  for (size_t index : AssetOrder(rows)) {
+    ImportRow& row = rows[index];
     std::string warning;
-    if (!ComputeAssetBook(row, currentEnd, warning)) {
+    if (!ComputeAssetBook(row, currentEnd, years179[Sec179KeyOf(row, currentEnd)], warnings, warning)) {
       if (options.StopOnWarning) {
         message = warning + " (stopped as asked; nothing was written)";
         return 1;
