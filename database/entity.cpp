@@ -342,17 +342,19 @@ int OpenEntity() {
 
 namespace {
 
+// Reads one detail record the method record says the asset has: 0 when
+// read, -1 when the method record names none, else the read's status.
 template <class R>
-bool ReadDetail(R& rec, const char* subType, int16_t present, const std::string& bookCode,
-                const std::string& assetNumber, int (*get)(int16_t&, std::string_view, int, int)) {
-  if (present <= 0) return false;
+int ReadDetail(R& rec, const char* subType, int16_t present, const std::string& bookCode,
+               const std::string& assetNumber, int (*get)(int16_t&, std::string_view, int, int)) {
+  if (present <= 0) return -1;
   // The class and sub-type are set too, so that a buffer that a sequential
   // read left holding another kind still reads its own kind.
   rec.RecordClass = "A";
   rec.SubType = subType;
   rec.BookCode = Fixed(bookCode, 2);
   rec.AssetNumber = Fixed(assetNumber, 12);
-  return get(FAFile.Slot, "=", 0, FAKeyNumber) == 0;
+  return get(FAFile.Slot, "=", 0, FAKeyNumber);
 }
 
 }  // namespace
@@ -360,22 +362,28 @@ bool ReadDetail(R& rec, const char* subType, int16_t present, const std::string&
 int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode) {
   TRACEPROC("FAENTITY/ReadAssetRecords%");
   if (mode != 1) return 0;
+  // The first read that fails for another reason than a missing record.
+  int failed = 0;
+  auto keep = [&failed](int status) {
+    if (failed == 0 && status != 0 && status != -1 && status != BSTAT_KEY_NOT_FOUND) failed = status;
+    return status == 0;
+  };
   FAMasterAsset.RecordClass = "M";
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
   FAMasterAsset.AssetNumber = Fixed(assetNumber, 12);
-  if (GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber) == 0) RecordsToArrays("Master");
-  if (ReadDetail(FA280FAsset, "02", FAMethAsset.Has280FRecord, bookCode, assetNumber, GetFA280FAsset))
+  if (keep(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber))) RecordsToArrays("Master");
+  if (keep(ReadDetail(FA280FAsset, "02", FAMethAsset.Has280FRecord, bookCode, assetNumber, GetFA280FAsset)))
     RecordsToArrays("280f");
-  if (ReadDetail(FARetAsset, "03", FAMethAsset.HasRetRecord, bookCode, assetNumber, GetFARetAsset))
+  if (keep(ReadDetail(FARetAsset, "03", FAMethAsset.HasRetRecord, bookCode, assetNumber, GetFARetAsset)))
     RecordsToArrays("ret");
-  if (ReadDetail(FAITCAsset, "04", FAMethAsset.HasItcRecord, bookCode, assetNumber, GetFAITCAsset))
+  if (keep(ReadDetail(FAITCAsset, "04", FAMethAsset.HasItcRecord, bookCode, assetNumber, GetFAITCAsset)))
     RecordsToArrays("itc");
-  if (ReadDetail(FALaserAsset, "05", FAMethAsset.HasLaserRecord, bookCode, assetNumber, GetFALaserAsset))
+  if (keep(ReadDetail(FALaserAsset, "05", FAMethAsset.HasLaserRecord, bookCode, assetNumber, GetFALaserAsset)))
     RecordsToArrays("laser");
-  if (ReadDetail(FAUPAsset, "06", FAMethAsset.HasUpRecord, bookCode, assetNumber, GetFAUPAsset))
+  if (keep(ReadDetail(FAUPAsset, "06", FAMethAsset.HasUpRecord, bookCode, assetNumber, GetFAUPAsset)))
     RecordsToArrays("uop");
-  if (ReadDetail(FAADRAsset, "07", FAMethAsset.HasAdrRecord, bookCode, assetNumber, GetFAADRAsset))
+  if (keep(ReadDetail(FAADRAsset, "07", FAMethAsset.HasAdrRecord, bookCode, assetNumber, GetFAADRAsset)))
     RecordsToArrays("adr");
-  return 0;
+  return failed;
 }

@@ -117,7 +117,9 @@ int OpenCloseFAFile(int operation, FAFileType& fileVar, const std::string& path,
 // Reads the master record of the asset into FAMasterAsset and the "Master"
 // array form, then each detail record of the book whose Has...Record flag in
 // FAMethAsset is above 0 into its shared record and array form (280F,
-// retirement, ITC, laser, units of production, ADR). Always returns 0.
+// retirement, ITC, laser, units of production, ADR). A record that is not
+// there is left out; returns 0, or the status of the first read that failed
+// for another reason (a lock past its retries, a damaged file).
 int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode);
 
 // Shared record (or FAMasterAsset) of the kind -> its array form.

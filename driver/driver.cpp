@@ -2,10 +2,13 @@
 // the close of the report data file, the clean-up and the chain onward.
 #include "driver/driver.h"
 
+#include <algorithm>
+
 #include "database/btrieve.h"
 #include "database/entity.h"
 #include "database/records.h"
 #include "driver/chain.h"
+#include "driver/outcome.h"
 #include "database/runtime/errors.h"
 #include "database/runtime/sysctl.h"
 #include "database/runtime/trace.h"
@@ -54,6 +57,12 @@ void KeepCommonTables() {
   t.DaysPerMonth.resize(13, 0.0);
 }
 
+int FailRun(int status, const std::string& file) {
+  TRACEPROC("FWDSCHED: FailRun%");
+  RecordRunFailure(ReportRequest, {status, LastWarningText(), file});
+  return status;
+}
+
 int StartUp() {
   TRACEPROC("FWDSCHED: StartUp%");
   // Every directory lies on a drive of the installation; a drive item that
@@ -61,10 +70,10 @@ int StartUp() {
   const std::string fault = SysDirectoryFault();
   if (!fault.empty()) {
     DISPWARN(fault + "|No report is made.");
-    return DOSERR_PATH_NOT_FOUND;
+    return FailRun(DOSERR_PATH_NOT_FOUND, "");
   }
   int status = OpenEntity();
-  if (status != 0) return status;
+  if (status != 0) return FailRun(status, FAFile.FullPath);
 
   ProjectionState& P = Projection;
   P.BookCode[1] = ReportRequest.Book1;
@@ -101,9 +110,11 @@ int StartUp() {
     } else {
       DISPWARN("Error accessing calculation tables file.|No calculations performed.||File name: " + TXCMPG() +
                "CALCTB" + SYS(7));
+      FailRun(status, TXCMPG() + "CALCTB" + SYS(7));
     }
   } else {
     DISPWARN("Error " + NumText(status) + " opening report file " + QPRTRIM(ReportFileName));
+    FailRun(status, QPRTRIM(ReportFileName));
   }
   return status;
 }
@@ -177,12 +188,63 @@ void AssetLoop() {
     FAMasterAsset.BookCode = last.BookCode;
     FAMasterAsset.AssetNumber = last.AssetNumber;
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
+    // A record of the asset that could not be read ends the loop: the
+    // totals would be short of it.
+    if (Projection.ReadFailStatus != 0) return;
   }
-  // End of file and the first record after the masters end the walk; any
-  // other failure (a damaged record) leaves the rest of the masters unread.
-  if (status != 0 && status != 19009)
-    ReportUnusableMaster("Error " + NumText(status) + " reading the master records after asset " +
-                         QPTRIM(DRIVER.MasterNumber) + ".");
+  // The end of the masters, or of the file, ends the loop; any other status
+  // is a read that failed part way.
+  if (status != 0 && status != BSTAT_END_OF_FILE && status != BSTAT_KEY_NOT_FOUND &&
+      Projection.ReadFailStatus == 0) {
+    Projection.ReadFailStatus = status;
+    Projection.ReadFailAsset = QPTRIM(DRIVER.MasterNumber);
+    Projection.ReadFailBook.clear();
+  }
+}
+
+void EndUnreadRun() {
+  TRACEPROC("FWDSCHED: EndUnreadRun");
+  const ProjectionState& P = Projection;
+  // No partial report is left behind to be taken for a whole one.
+  DosKill(QPRTRIM(ReportFileName));
+  std::string where;
+  if (!P.ReadFailBook.empty()) where = "asset " + P.ReadFailAsset + " (book " + QPTRIM(P.ReadFailBook) + ")";
+  else if (!P.ReadFailAsset.empty()) where = "the master record after asset " + P.ReadFailAsset;
+  else where = "the first master record";
+  DISPWARN("Error " + NumText(P.ReadFailStatus) + " reading " + where + " of entity " + QPTRIM(FAFile.FullPath) +
+           ".|The entity could not be read completely: no report was made.");
+  FailRun(P.ReadFailStatus, FAFile.FullPath);
+}
+
+void HandOnLeftOut() {
+  TRACEPROC("FWDSCHED: HandOnLeftOut");
+  const auto& out = Projection.LeftOut;
+  std::vector<std::string> lines;
+  // One line per asset, its books together.
+  for (size_t i = 0; i < out.size();) {
+    size_t j = i;
+    std::string books;
+    bool sameReason = true;
+    int year = out[i].Year;
+    for (; j < out.size() && out[j].Asset == out[i].Asset; ++j) {
+      books += (books.empty() ? "" : ", ") + QPTRIM(out[j].Book);
+      sameReason = sameReason && out[j].Reason == out[i].Reason;
+      year = std::min(year, out[j].Year);
+    }
+    std::string reason = out[i].Reason;
+    if (!sameReason) {
+      reason.clear();
+      for (size_t k = i; k < j; ++k) reason += (reason.empty() ? "" : "; ") + QPTRIM(out[k].Book) + " " + out[k].Reason;
+    }
+    lines.push_back("asset " + out[i].Asset + " (" + books + "): " + reason + "; left out of the totals from " +
+                    NumTextTrim(year));
+    i = j;
+  }
+  for (const std::string& line : lines) ScreenLogText(line);
+  if (!lines.empty())
+    ScreenLogText(NumTextTrim(static_cast<double>(lines.size())) +
+                  (lines.size() == 1 ? " asset" : " assets") + " left out of the totals");
+  RecordLeftOut(ReportRequest, lines);
 }
 
 void ResetDosFileTable() {
@@ -197,10 +259,15 @@ void ResetDosFileTable() {
 
 void CloseDown() {
   TRACEPROC("FWDSCHED: CloseDown");
-  // A run whose report could not be written completely, or that had to
-  // leave out master records it could not use, does not end as a normal
-  // run: the report selection program reads this item.
-  PUTSYS(106, Projection.ReportWriteError != 0 || DRIVER.UnusableMasters != 0 ? "-1" : "0", "W");
+  // A run that could not read the whole entity, that had to leave out
+  // master records it could not use, or whose report could not be written
+  // completely, does not end as a normal run: the report selection program
+  // reads this item. (A failed start-up ends normally, without a report,
+  // and says why in the request.)
+  PUTSYS(106,
+         Projection.ReportWriteError != 0 || DRIVER.UnusableMasters != 0 || Projection.ReadFailStatus != 0 ? "-1"
+                                                                                                        : "0",
+         "W");
   int16_t slot = 0;
   std::string data, key;
   BtrieveFar(BRESET, slot, data, key, 0);
@@ -221,19 +288,27 @@ void FwdschedMain() {
   SCREENSET();
   DISPMESSAGE("One Moment Please");
 
+  ClearRunOutcome(ReportRequest);
   DRIVER.AnyAssetProcessed = 0;
   DRIVER.StartStatus = static_cast<int16_t>(StartUp());
   if (DRIVER.StartStatus == 0) {
     AssetLoop();
-    if (DRIVER.AnyAssetProcessed == 1) PrintControl();
+    const bool unread = Projection.ReadFailStatus != 0;
+    if (DRIVER.AnyAssetProcessed == 1 && !unread) PrintControl();
     const int written = CloseRptFile();
     ResetDosFileTable();
-    if (written != 0) {
+    if (!unread) HandOnLeftOut();
+    if (unread) {
+      EndUnreadRun();
+    } else if (written != 0) {
       // A report that could not be written completely is not handed to the
-      // print utility as if it were whole.
+      // print utility as if it were whole, nor left to be taken for one.
       DISPWARN("Error " + NumText(written) + " writing report file " + QPRTRIM(ReportFileName));
+      FailRun(written, QPRTRIM(ReportFileName));
+      DosKill(QPRTRIM(ReportFileName));
     } else if (DRIVER.UnusableMasters != 0) {
       // Nor is one that left out master records (each was named when met).
+      FailRun(0, FAFile.FullPath);
     } else if (ReportRequest.OutputDevice != "2") {
       CloseDown();
       RTLCHAIN("SPOOLOUT.EXE", "OUTBATCH.EXE");

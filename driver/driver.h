@@ -31,8 +31,10 @@ void KeepCommonTables();
 // ready, else the failing status after the user has been told.
 int StartUp();
 
-// End-of-run clean-up: item 106 = "0" written, record manager reset, all
-// files closed; the free stack on the status line when TESTFLAG >= 1000.
+// End-of-run clean-up: item 106 = "0" written ("-1" when the entity could
+// not be read completely or the report not written completely),
+// record manager reset, all files closed; the free stack on the status line
+// when TESTFLAG >= 1000.
 void CloseDown();
 
 // Empties the DOS file table (all 20 entries).
@@ -43,8 +45,22 @@ void ResetDosFileTable();
 void ShowAssetProgress();
 
 // Reads the master assets of the requested range in key order and has each
-// one projected (the current master is the shared FAMasterAsset).
+// one projected (the current master is the shared FAMasterAsset). A record
+// that cannot be read (any status but the end of the masters or a missing
+// record) ends the loop with Projection.ReadFailStatus set.
 void AssetLoop();
+
+// Records why the run failed (the last warning shown, the status,
+// the file) in the request for the program after it. Returns status.
+int FailRun(int status, const std::string& file);
+
+// The end of a run that could not read the whole entity: the report file is
+// removed, the warning names the asset and the status, the run fails.
+void EndUnreadRun();
+
+// The assets left out of the totals, one line each with its reason, to the
+// screen log and into the request for the program after this one.
+void HandOnLeftOut();
 
 // The whole run, from module start to the chain. Never returns.
 [[noreturn]] void FwdschedMain();

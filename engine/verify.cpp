@@ -6,8 +6,10 @@
 // date is 0 or not a valid date, or it is not yet in service.
 #include "engine/verify.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "database/runtime/trace.h"
 #include "engine/context.h"
@@ -16,12 +18,15 @@
 #include "engine/exec_slots.h"
 #include "engine/sec179.h"
 #include "engine/tables.h"
+#include "util/numtext.h"
 #include "util/util.h"
 
 #if __has_include("engine/adr.h")
 #include "engine/adr.h"
 #else
 #endif
+
+std::string VerifyRejectReason;
 
 namespace {
 
@@ -44,7 +49,21 @@ bool IsAny(const std::string& text, std::initializer_list<const char*> codes) {
   return false;
 }
 
-void Reject() { WorkValue[WV::VerifyStatus] = -1; }
+// A rejection for a fault of the asset's data names it; land and an asset
+// not yet in service are not computed on purpose and give no reason.
+void Reject(const std::string& reason = "") {
+  WorkValue[WV::VerifyStatus] = -1;
+  VerifyRejectReason = reason;
+}
+
+// An engine date (MMDDYYYY) as the user writes it, MM/DD/YYYY.
+std::string DateText(double date) {
+  const long v = static_cast<long>(date);
+  if (v <= 0 || v > 12319999) return NumTextTrim(date);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld/%02ld/%04ld", v / 1000000, (v / 10000) % 100, v % 10000);
+  return text;
+}
 
 // Splits a date into its block: the month, day and year of CMDateComp and the
 // Julian day number. Returns false (block left as it is) when the date is
@@ -61,20 +80,32 @@ bool SplitInto(double date, DateParts& parts) {
 // The table of methods and conventions. Returns false for a combination
 // that is not allowed; sets the class indicators, the switch code and the
 // declining-balance rate of the ones that are.
+// The method table: each method code and the conventions it takes, as
+// ranges of one character ("AF" is A to F); no ranges: any convention (the
+// method sets its own).
+struct MethodConventions {
+  const char* Method;
+  const char* Ranges;
+};
+const MethodConventions kMethodTable[] = {
+    {"ACR", "AF"}, {"SLA", "AF"}, {"MCR", "AJ"}, {"MSL", "AJ"}, {"ADS", "AJ"}, {"MDB", "AF"},
+    {"SLS", "16AJ"}, {"SYS", "16AJ"}, {"SLM", "16"}, {"SYD", "16"}, {"125", "16"}, {"150", "16"},
+    {"200", "16"}, {"AMT", ""}, {"UP1", ""}, {"UP2", ""}, {"OTH", ""},
+};
+
 bool CheckMethodAndConvention() {
   const std::string& method = AssetText[AT::MethodCode];
   std::string& conv = AssetText[AT::ConventionCode];
   std::string& sw = AssetText[AT::SwitchCode];
   double& rate = WorkValue[WV::DbRate];
 
+  if (!MethodAcceptsConvention(method, conv)) return false;
   if (method == "ACR" || method == "SLA") {
-    if (!OneOf(conv, 'A', 'F')) return false;
     if (OneOf(conv, 'A', 'D')) AcrsPersonal = 1;
     else AcrsReal = 1;
     return true;
   }
   if (method == "MCR" || method == "MSL" || method == "ADS") {
-    if (!OneOf(conv, 'A', 'J')) return false;
     if (OneOf(conv, 'A', 'F')) MacrsPersonal = 1;
     else MacrsReal = 1;
     if (method == "MCR" && OneOf(conv, 'A', 'F')) {
@@ -84,7 +115,6 @@ bool CheckMethodAndConvention() {
     return true;
   }
   if (method == "MDB") {
-    if (!OneOf(conv, 'A', 'F')) return false;
     sw = "1";
     rate = 1.5;
     MacrsPersonal = 1;
@@ -96,26 +126,21 @@ bool CheckMethodAndConvention() {
     } else if (OneOf(conv, 'A', 'F')) {
       sw = "1";
       MacrsPersonal = 1;
-    } else if (OneOf(conv, 'G', 'J')) {
-      MacrsReal = 1;
     } else {
-      return false;
+      MacrsReal = 1;
     }
     return true;
   }
   if (IsAny(method, {"SLM", "SYD", "125", "150", "200"})) {
-    if (!OneOf(conv, '1', '6')) return false;
     if (method == "125") rate = 1.25;
     else if (method == "150") rate = 1.5;
     else if (method == "200") rate = 2.0;
     if (sw == "Y") sw = "1";
     return true;
   }
-  if (IsAny(method, {"AMT", "UP1", "UP2", "OTH"})) {
-    conv = "1";
-    return true;
-  }
-  return false;
+  // AMT, UP1, UP2, OTH
+  conv = "1";
+  return true;
 }
 
 // The tax year in which an asset of an earlier year was placed in service.
@@ -278,6 +303,39 @@ void FitListedRemainingLife() {
 
 }  // namespace
 
+bool MethodAcceptsConvention(const std::string& method, const std::string& convention) {
+  for (const MethodConventions& m : kMethodTable) {
+    if (method != m.Method) continue;
+    const std::string ranges = m.Ranges;
+    if (ranges.empty()) return true;
+    for (size_t r = 0; r + 1 < ranges.size(); r += 2)
+      if (OneOf(convention, ranges[r], ranges[r + 1])) return true;
+    return false;
+  }
+  return false;
+}
+
+std::string MethodFault(const std::string& method, const std::string& convention) {
+  if (MethodAcceptsConvention(method, convention)) return "";
+  for (const MethodConventions& m : kMethodTable)
+    if (method == m.Method) return "convention \"" + convention + "\" is not one method \"" + method + "\" takes";
+  return "unknown method \"" + method + "\"";
+}
+
+std::string AssetDataFault(const std::string& method, const std::string& convention, double inServiceDate) {
+  std::string fault = MethodFault(method, convention);
+  if (!fault.empty()) return fault;
+  if (Is(inServiceDate, 0)) return "no in-service date";
+  if (!Above(CMDateComp(inServiceDate), 0)) return "the in-service date " + DateText(inServiceDate) + " is not a date";
+  return "";
+}
+
+std::vector<MethodConventionRule> MethodConventionTable() {
+  std::vector<MethodConventionRule> out;
+  for (const MethodConventions& m : kMethodTable) out.push_back({m.Method, m.Ranges});
+  return out;
+}
+
 void CLEARVAR() {
   TRACEPROC("FADEPR1/CLEARVAR");
   TaxYearBeginParts = DateParts{};
@@ -310,7 +368,8 @@ void Verify() {
   MacrsReal = 0;
 
   // 2. Method and convention.
-  if (!CheckMethodAndConvention()) return Reject();
+  VerifyRejectReason.clear();
+  if (!CheckMethodAndConvention()) return Reject(MethodFault(AssetText[AT::MethodCode], AssetText[AT::ConventionCode]));
 
   // 3. Declining balance ignores salvage.
   WorkValue[WV::SalvageUsed] = Above(WorkValue[WV::DbRate], 0) ? 0 : AssetValue[AV::Salvage];
@@ -326,14 +385,18 @@ void Verify() {
   // 5. Every date the calculation needs.
   for (int slot : {AV::InServiceDate, AV::TaxYearBeginDate, AV::TaxYearEndDate, AV::PeriodBeginDate,
                    AV::PeriodEndDate})
-    if (Is(AssetValue[slot], 0)) return Reject();
+    if (Is(AssetValue[slot], 0))
+      return Reject(slot == AV::InServiceDate ? "no in-service date" : "no tax year or period date");
 
   // 6. The tax year and the in-service date. A date that is present but not
   // valid leaves nothing sound to compute with (the use percentages and the
   // month count would stay unconverted), so the asset is not computed.
-  if (!SplitInto(AssetValue[AV::TaxYearBeginDate], TaxYearBeginParts)) return Reject();
-  if (!SplitInto(AssetValue[AV::TaxYearEndDate], TaxYearEndParts)) return Reject();
-  if (!SplitInto(AssetValue[AV::InServiceDate], InServiceParts)) return Reject();
+  if (!SplitInto(AssetValue[AV::TaxYearBeginDate], TaxYearBeginParts))
+    return Reject("the tax year begin " + DateText(AssetValue[AV::TaxYearBeginDate]) + " is not a date");
+  if (!SplitInto(AssetValue[AV::TaxYearEndDate], TaxYearEndParts))
+    return Reject("the tax year end " + DateText(AssetValue[AV::TaxYearEndDate]) + " is not a date");
+  if (!SplitInto(AssetValue[AV::InServiceDate], InServiceParts))
+    return Reject("the in-service date " + DateText(AssetValue[AV::InServiceDate]) + " is not a date");
 
   // 7. Not yet in service.
   if (Above(InServiceParts.Julian, TaxYearEndParts.Julian)) return Reject();
@@ -347,8 +410,10 @@ void Verify() {
   }
 
   // 9. The projection period.
-  if (!SplitInto(AssetValue[AV::PeriodBeginDate], PeriodBeginParts)) return Reject();
-  if (!SplitInto(AssetValue[AV::PeriodEndDate], PeriodEndParts)) return Reject();
+  if (!SplitInto(AssetValue[AV::PeriodBeginDate], PeriodBeginParts))
+    return Reject("the period begin " + DateText(AssetValue[AV::PeriodBeginDate]) + " is not a date");
+  if (!SplitInto(AssetValue[AV::PeriodEndDate], PeriodEndParts))
+    return Reject("the period end " + DateText(AssetValue[AV::PeriodEndDate]) + " is not a date");
 
   // 10. A retirement belongs to this year only up to the year's last day.
   if (!Is(AssetValue[AV::RetireDate], 0)) {

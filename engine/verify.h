@@ -5,6 +5,7 @@
 // automobile.
 #pragma once
 #include <string>
+#include <vector>
 
 // Arguments that a routine does not change are taken by value (or const
 // reference for texts).
@@ -12,6 +13,30 @@
 // The first stage; called after FALOAD for every asset, book and year.
 // Leaves WorkValue[WV::VerifyStatus] 0 (accepted) or -1 (rejected).
 void CalcDepr1();
+
+// Why the last verification rejected the asset, for the user ("unknown
+// method \"XYZ\""); "" when it was accepted, or when it is not computed on
+// purpose (land, an asset not yet in service).
+extern std::string VerifyRejectReason;
+
+// True when the calculation takes the method code with the convention code
+// (the verification's method table; codes are compared exactly).
+bool MethodAcceptsConvention(const std::string& method, const std::string& convention);
+// Why the calculation does not take the method with the convention ("unknown
+// method \"XYZ\"", "convention \"B\" is not one method \"SLM\" takes"); "" when
+// it does.
+std::string MethodFault(const std::string& method, const std::string& convention);
+// Why the calculation cannot compute an asset of these codes and in-service
+// date (MMDDYYYY) in any year: MethodFault, no in-service date, or one that
+// is not a date; "" when nothing stands in its way.
+std::string AssetDataFault(const std::string& method, const std::string& convention, double inServiceDate);
+
+// The method table itself: each method code and the conventions it takes as
+// ranges of one character ("16AJ": 1 to 6 and A to J; "": any).
+struct MethodConventionRule {
+  std::string Method, Ranges;
+};
+std::vector<MethodConventionRule> MethodConventionTable();
 
 // Steps of CalcDepr1.
 void CLEARVAR();

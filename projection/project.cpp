@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "database/btrieve.h"
 #include "database/entity.h"
 #include "database/records.h"
 #include "database/runtime/trace.h"
@@ -122,6 +123,26 @@ double YearAmount() {
   if (CompareTolerant(FAMethArr.YearInLife, 1) == 0) amount += FAMethArr.Sec179Expense;
   return amount;
 }
+// A failed read of the asset's records: kept for the driver unless the
+// record is simply not there. Returns the status.
+int NoteReadFailure(int status, const std::string& book) {
+  auto& P = Projection;
+  if (status != BSTAT_KEY_NOT_FOUND && P.ReadFailStatus == 0) {
+    P.ReadFailStatus = status;
+    P.ReadFailAsset = QPTRIM(FAMasterAsset.AssetNumber);
+    P.ReadFailBook = book;
+  }
+  return status;
+}
+
+// An asset the engine leaves out from year y for a fault of its data is
+// named once per book.
+void NoteLeftOut(const std::string& book, int y, const std::string& reason) {
+  auto& P = Projection;
+  const std::string asset = QPTRIM(FAMasterAsset.AssetNumber);
+  if (!P.LeftOut.empty() && P.LeftOut.back().Asset == asset && P.LeftOut.back().Book == book) return;
+  P.LeftOut.push_back({asset, book, reason, static_cast<int>(P.FirstYear) + y - 1});
+}
 }  // namespace
 
 void GetAssetInfo() {
@@ -204,12 +225,13 @@ int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefo
   ResetSubRecord("adr");
 
   const int status = GetFAMethAsset(FAFile.Slot, "=", 0, FAKeyNumber);
-  if (status != 0) return status;
+  if (status != 0) return NoteReadFailure(status, bookCode);
 
   RecordsToArrays("asset");
   ClearDetailArrays();
   EmptyAbsentDetailRecords();
-  ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1);
+  const int detailStatus = ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1);
+  if (detailStatus != 0) return NoteReadFailure(detailStatus, bookCode);
 
   const std::string conv = FAMethAsset.ConventionCode.substr(0, 1);
   P.AdrConventionFlag = (conv == "4" || conv == "5" || conv == "6") ? 1 : 0;
@@ -226,6 +248,13 @@ int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefo
   // counts as found.
   if (CompareTolerant(P.RetireParts[1], 0) != 0 && CompareTolerant(P.RetireParts[1], P.PrevFyEndParts[1]) <= 0)
     retiredBefore = true;
+
+  // An asset the engine cannot compute in any year keeps only its stored
+  // year-1 figure: it is named as left out of the later years.
+  const std::string fault = AssetDataFault(QPTRIM(FAMethAsset.MethodCode), QPTRIM(FAMethAsset.ConventionCode),
+                                           FAMethAsset.InServiceDate);
+  if (!retiredBefore && !fault.empty()) NoteLeftOut(bookCode, 2, fault);
+
   SetSec179Limits();
   return 0;
 }
@@ -245,7 +274,11 @@ int DepCalc(std::string& book, int32_t& fyEnd) {
     ShowYear(y);
     // Year 1 takes the figures stored on the records; every later year is
     // the roll-forward of the one before, the import's catch-up too.
-    if (y != 1) RollForwardYear();
+    if (y != 1) {
+      RollForwardYear();
+      if (CompareTolerant(WorkValue[WV::VerifyStatus], 0) != 0 && !VerifyRejectReason.empty())
+        NoteLeftOut(bookCode, y, VerifyRejectReason);
+    }
     P.ProjDepr(y) = YearAmount();
     if (CompareTolerant(P.ProjDepr(y), 0) != 0) P.StartZeroAllowed = 0;
     if (y == ProjYears) break;

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "util/util.h"
 
@@ -64,6 +65,19 @@ struct ProjectionState {
   int ReportChannel = 0;          // open file number, 0 when closed
   int ReportWriteError = 0;
   int64_t ReportLines = 0;
+
+  // What the run could not take in. A record that could not be read (a
+  // status other than "not found") makes the whole report unsound: the
+  // first one is kept and the driver ends the run as failed. An asset the
+  // engine rejects for a fault of its data is left out of the totals from
+  // that year on; each one is named with its reason.
+  int ReadFailStatus = 0;
+  std::string ReadFailAsset, ReadFailBook;
+  struct LeftOutAsset {
+    std::string Asset, Book, Reason;
+    int Year = 0;  // the first year left out (its label)
+  };
+  std::vector<LeftOutAsset> LeftOut;
 };
 
 extern ProjectionState Projection;
@@ -77,7 +91,8 @@ void GetAssetInfo();
 
 // Projects the asset in one book for up to 64 years from fyEnd into
 // ProjDepr. 0 when the asset has a method record in the book, else the
-// status of the method-record read (ProjDepr all 0).
+// status of the method-record read (ProjDepr all 0). A read that fails for
+// another reason than a missing record is kept in ReadFailStatus.
 int DepCalc(std::string& book, int32_t& fyEnd);
 
 // Reads the current master asset's records of the book into the record

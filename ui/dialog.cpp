@@ -331,8 +331,29 @@ int DIALOGBOX(std::string_view message, const DBOXPARMTYPE& parms, int& top, int
   return chosen;
 }
 
+std::string OneLineText(std::string_view message) {
+  std::string out;
+  for (const std::string& line : SplitLines(message)) {
+    const std::string text = QPTRIM(line);
+    if (text.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += text;
+  }
+  return out;
+}
+
+namespace {
+std::string LastWarning;
+}  // namespace
+
+std::string LastWarningText() { return LastWarning; }
+
 int DISPWARN(std::string_view message) {
   const TraceToolkit trace("QDIALOG/DispWarn%");
+  // A run without a terminal keeps what the screen said; the driver hands
+  // the reason of a failed run on.
+  LastWarning = OneLineText(message);
+  ScreenLogText("WARNING: " + LastWarning);
   ScreenBeep();
   DBOXPARMTYPE parms;
   parms.COLORIDX = 5;

@@ -78,8 +78,16 @@ void PUSHBUTTON(std::string_view helpTopic, const DBOXPARMTYPE& parms,
                 const std::string (&buttons)[3], int count, const FIELDPOSTYPE (&pos)[3],
                 int& current, int& key);
 
-// Beeps and shows message with an "OK" button; returns 1.
+// Beeps and shows message with an "OK" button; returns 1. The text also
+// goes to the screen log (FWD_SCREEN_LOG) as "WARNING: " + its lines on one
+// line, and is kept as the last warning.
 int DISPWARN(std::string_view message);
+
+// A "|"-separated dialog message as one line (its lines trimmed, joined by
+// one blank).
+std::string OneLineText(std::string_view message);
+// The last warning shown by DISPWARN, as one line ("" when none).
+std::string LastWarningText();
 
 // Asks question; returns one of the letters of allowed (upper case). "YN"
 // asks in a box with OK and Cancel unless system control item 6 is "QZ";

@@ -159,3 +159,33 @@ void SHOWHELPTOPIC(std::string_view topic, int& screen, std::string_view helpFil
     BtrieveFar(BCLOSE, slot, none, closeKey, 0);
   }
 }
+
+std::vector<std::string> HelpTopicText(std::string_view topic, std::string_view helpFile) {
+  TRACEPROC("QHELP/HelpTopicText");
+  std::vector<std::string> lines;
+  const std::string name = helpFile.empty() ? DEFAULTHELPFILE() : std::string(helpFile);
+  int16_t slot = 0;
+  std::string openKey = name + " ";
+  std::string none;
+  if (BtrieveFar(BOPEN, slot, none, openKey, 0) != 0) return lines;
+  const std::string topicKey = PADIT(topic, " ", "R", 5).substr(0, 5) + '\0';
+  std::string header, data;
+  int status = ReadLine(BGETEQUAL, slot, header, topicKey + '\0');
+  const int width = status == 0 ? static_cast<unsigned char>(header[7]) : 0;
+  if (status == 0) status = ReadLine(BGETEQUAL, slot, data, topicKey + '\1');
+  while (status == 0 && data.compare(0, topicKey.size(), topicKey) == 0) {
+    std::string text = data.substr(7, static_cast<size_t>(std::clamp(width, 1, HELP_TEXT_LEN)));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    lines.push_back(text);
+    status = ReadLine(BGETNEXT, slot, data, topicKey);
+  }
+  std::string closeKey;
+  BtrieveFar(BCLOSE, slot, none, closeKey, 0);
+  return lines;
+}
+
+std::string HelpStatusTopic(int status) {
+  std::string topic = NumTextTrim(status);
+  if (topic.size() < 5) topic = std::string(5 - topic.size(), '0') + topic;
+  return topic;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int HELP_RECORD_LEN = 83;
 inline constexpr int HELP_TEXT_LEN = 76;
@@ -21,3 +22,14 @@ void SHOWHELPTOPIC(std::string_view topic, int& screen, std::string_view helpFil
 
 // The default help file name (no file named by the caller).
 std::string DEFAULTHELPFILE();
+
+// The text lines of a topic (screen 0) of a help file ("" = the default
+// one), trailing blanks removed: what a program shows outside a help window
+// (a run's reason on standard error). Empty when the file or the topic
+// cannot be read.
+std::vector<std::string> HelpTopicText(std::string_view topic, std::string_view helpFile);
+
+// The help topic of a status on the exception screen: the status as text
+// without blanks, padded on the left with "0" to five characters (53 gives
+// "00053", -1 gives "000-1").
+std::string HelpStatusTopic(int status);

@@ -171,14 +171,16 @@ void DISPERR(std::string_view message, int status, std::string_view module) {
   ScreenBeep();
   const std::string helpFile = TXCMPG() + "ERRHLP" + SYS(7);
   PRODUCTDISPERR(message, status, module, helpFile);
+  // A run without a terminal keeps what the screen said.
+  ScreenLogText("PROGRAM EXCEPTION: " + std::string(message) + "  STATUS CODE: " + NumTextTrim(status) +
+                "  MODULE: " + std::string(module));
   // Unattended installations keep an error log instead of waiting.
   if (LeadingNumber(SYS(98)) != 0) {
     WriteErrorLog(message, status, module);
     ClearBottomLine();
     return;
   }
-  std::string topic = NumTextTrim(status);
-  if (topic.size() < 5) topic = std::string(5 - topic.size(), '0') + topic;
+  const std::string topic = HelpStatusTopic(status);
   int screen = 0;
   SHOWHELPTOPIC(topic, screen, helpFile);
   const bool helpExists = screen == 0;

@@ -102,7 +102,7 @@ TEST(InstallRun, FailedStartUpReturnsToOutbatchWhichFails) {
   fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV");
   const auto r = inst.Outbatch({"--device", "screen"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("outbatch: the report run ended without a report; no report file was made"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("outbatch: the report run failed: Error  19012 opening entity"), std::string::npos) << r.Err;
 }
 
 TEST(InstallRun, MissingReportProgramIsABadRequest) {

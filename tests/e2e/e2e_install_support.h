@@ -69,15 +69,17 @@ struct SampleInstallation {
   }
 
   // Replaces the sample entity with an empty one of fiscal year 1995 and
-  // imports csv into it.
-  void ReplaceEntity(const std::string& csv) const {
+  // imports csv into it (with the import options given).
+  void ReplaceEntity(const std::string& csv, const std::vector<std::string>& options = {}) const {
     fs::remove(Dir / "FAS/ENTITY/FA001.BTV");
     const std::string entity = (Dir / "FAS/ENTITY/FA001.BTV").string();
     auto r = Fastool({"entity", entity, "--name", "REVIEWED ENTITY", "--year-end", "1995-12-31", "--tax-id",
                       "11-2223333"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     fwdtest::WriteFile(Root / "assets.csv", csv);
-    r = Fastool({"import", entity, (Root / "assets.csv").string()});
+    std::vector<std::string> args = {"import", entity, (Root / "assets.csv").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    r = Fastool(args);
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
   }
 };

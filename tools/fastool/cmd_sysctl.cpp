@@ -60,7 +60,13 @@ int CmdSysctl(const std::vector<std::string>& args) {
     std::printf("%s\n", FromCodePage437(item).c_str());
     return 0;
   }
-  const std::string value = ToCodePage437(words[3]);
+  std::string value = ToCodePage437(words[3]);
+  // Item 8 is the entity number, written with three digits: "2" means
+  // entity "002" (file FA002.BTV), not a file FA2.BTV.
+  if (n == 8 && !value.empty() && value.size() < 3 && value.find_first_not_of("0123456789") == std::string::npos) {
+    value = std::string(3 - value.size(), '0') + value;
+    std::fprintf(stderr, "fastool sysctl: item 8 (the entity number) stored as %s\n", value.c_str());
+  }
   if (value.size() > 10) return CliUsageError(*app, "an item holds at most 10 characters");
   std::string item = value;
   item.resize(10, ' ');

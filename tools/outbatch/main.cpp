@@ -7,13 +7,19 @@
 // Which start is which: a request sent by outbatch carries the request
 // field "OutbatchState" = "SENT" in the common block; the report program
 // carries it unchanged. A start without options that finds "SENT" is the
-// return of that run: it is reported and the field becomes "DONE". Any other
-// start without options sends the default request.
+// return of that run: it is reported and the field becomes "DONE" -- unless
+// that run ended normally on the printer or the screen, which goes on to the
+// print utility and never comes back here. Any other start without options
+// sends the default request.
+//
+// The report program hands on why a run failed and which assets it left out
+// of the totals (driver/outcome.h); outbatch says both on standard error.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/chain.h"
+#include "driver/outcome.h"
 #include "database/runtime/sysctl.h"
 #include "database/runtime/trace.h"
 #include "platform/chain/common.h"
@@ -146,7 +152,19 @@ bool ReportComplete(const std::string& dosPath) {
   return status == 0 && tail == "\f\r\n";
 }
 
-// The end of a run: how it went, from the run state and the report file.
+// True when the common block left by the report program is the end of a
+// run that went on to the print utility (printer or screen output that
+// ended normally): that run does not come back here, so a start that finds
+// it is no return but a new request.
+bool HandedToPrintUtility() {
+  TRACEPROC("OUTBATCH/HandedToPrintUtility%");
+  if (ReportRequest.OutputDevice == "2" || SYS(106) != "0" || !RunFailureOf(ReportRequest).Reason.empty()) return false;
+  const std::string name = QPTRIM(ReportFileName);
+  return !name.empty() && !HostOf(name).empty() && DosFileExists(name) && ReportComplete(name);
+}
+
+// The end of a run: how it went, from the run's recorded failure, the run
+// state and the report file.
 int ReportOutcome() {
   TRACEPROC("OUTBATCH/ReportOutcome%");
   const std::string state = SYS(106);
@@ -156,16 +174,24 @@ int ReportOutcome() {
   // A finished report ends with its form-feed line; a run cut short leaves
   // a file without it.
   const bool written = exists && ReportComplete(name);
+  const RunFailure failure = RunFailureOf(ReportRequest);
+  const std::vector<std::string> leftOut = LeftOutOf(ReportRequest);
   ReportRequest.Other[kStateField] = "DONE";
   std::string error;
   CommonWrite(CommonPath(), COMMONBLOCK, error);
-  if (state == "0" && written) {
+  if (failure.Reason.empty() && state == "0" && written) {
     std::printf("outbatch: the report was written to %s\n", host.c_str());
+    ReportLeftOutLines("outbatch", leftOut);
     return 0;
   }
+  if (!failure.Reason.empty()) {
+    const std::string file = failure.File.empty() ? std::string() : HostOf(failure.File);
+    std::fprintf(stderr, "outbatch: the report run failed: %s\n",
+                 RunFailureLine(failure, file, TXCMPG() + "ERRHLP" + SYS(7)).c_str());
+    return 1;
+  }
   // Run state "0" says the report program reached its normal end; without a
-  // whole report file it ended without a report (start-up failed, or the
-  // user abandoned the report).
+  // whole report file it ended without a report (the user abandoned it).
   std::string reason = state == "0" ? std::string("the report run ended without a report")
                                     : "the report run did not end normally (run state \"" + state + "\")";
   if (!written)
@@ -174,6 +200,15 @@ int ReportOutcome() {
                            : "; the report file " + name + " is missing";
   std::fprintf(stderr, "outbatch: %s\n", reason.c_str());
   return 1;
+}
+
+// An entity number names the entity file FA + number + .BTV; numbers are
+// written with three digits. A shorter one ("2") would name another file
+// than the entity meant ("002"), and none names no entity at all.
+bool EntityNumberUsable(const std::string& number) {
+  if (number.empty()) return false;
+  const bool digits = number.find_first_not_of("0123456789") == std::string::npos;
+  return !(digits && number.size() < 3);
 }
 
 // Sends the request: the common block is written and the report program
@@ -187,6 +222,14 @@ int SendRequest(const Request& r) {
     std::fprintf(stderr,
                  "outbatch: no system control file (??fdsc + WSID) in the current directory; "
                  "run outbatch in an installation directory\n");
+    return 1;
+  }
+  const std::string entity = QPTRIM(SYS(8));
+  if (!EntityNumberUsable(entity)) {
+    std::fprintf(stderr,
+                 "outbatch: system control item 8 (the entity number) holds \"%s\"; entity numbers are written "
+                 "with three digits (entity 2 is \"002\", file FA002.BTV): set it with fastool sysctl %s set 8 NNN\n",
+                 entity.c_str(), QPTRIM(SCFILENAME).c_str());
     return 1;
   }
   const std::string program = QPTRIM(ReportTables.Programs[static_cast<size_t>(r.Report)]);
@@ -236,7 +279,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "outbatch: %s\n", error.c_str());
       return EXIT_BAD_COMMON;
     }
-    if (read == 0 && ReportRequest.Other.count(kStateField) && ReportRequest.Other[kStateField] == "SENT")
+    if (read == 0 && ReportRequest.Other.count(kStateField) && ReportRequest.Other[kStateField] == "SENT" &&
+        !HandedToPrintUtility())
       return ReportOutcome();
   }
   Request r;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "driver/chain.h"
+#include "driver/outcome.h"
 #include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/dos/dos.h"
@@ -183,7 +184,12 @@ int main(int argc, char** argv) {
                          ReportRequest.CopiesFlag[0] <= '9'
                      ? ReportRequest.CopiesFlag[0] - '0'
                      : 1;
-    return Print(text, copies);
+    const int status = Print(text, copies);
+    ReportLeftOutLines("spoolout", LeftOutOf(ReportRequest));
+    return status;
   }
-  return ShowOnScreen(text);
+  const int status = ShowOnScreen(text);
+  // The assets the report left out, once the report has been shown.
+  ReportLeftOutLines("spoolout", LeftOutOf(ReportRequest));
+  return status;
 }
