@@ -119,14 +119,8 @@ std::string PrepareInstall(BenchInstall& inst, bool quiet) {
   return {};
 }
 
-RunFigures RunReport(const BenchInstall& inst) {
-  RunFigures r;
-  const fs::path root = inst.Root;
-  const fs::path common = root / "COMMON.JSON";
-  r.Report = (root / "FAS/DATA/FWDSA.DAT").string();
-  std::error_code ec;
-  fs::remove(r.Report, ec);
-
+std::string WriteReportRequest(const BenchInstall& inst) {
+  const fs::path common = fs::path(inst.Root) / "COMMON.JSON";
   CommonBlock block;
   CommonStartState(block);
   ReportRequestType& q = block.ReportRequest;
@@ -141,8 +135,20 @@ RunFigures RunReport(const BenchInstall& inst) {
   q.FileTag = "A";
   q.CopiesFlag = "0";
   std::string error;
-  if (CommonWrite(common.string(), block, error) != 0) {
-    std::fprintf(stderr, "common block not written: %s\n", error.c_str());
+  if (CommonWrite(common.string(), block, error) != 0) return "common block not written: " + error;
+  return {};
+}
+
+RunFigures RunReport(const BenchInstall& inst) {
+  RunFigures r;
+  const fs::path root = inst.Root;
+  const fs::path common = root / "COMMON.JSON";
+  r.Report = (root / "FAS/DATA/FWDSA.DAT").string();
+  std::error_code ec;
+  fs::remove(r.Report, ec);
+  const std::string why = WriteReportRequest(inst);
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
     return r;
   }
 

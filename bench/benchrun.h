@@ -26,6 +26,10 @@ struct RunFigures {
   std::string Report;      // host path of the report data file
 };
 
+// Writes the common block of the measured request (report 15, books
+// FD/BK/AM, every asset, output to a disk file); "" or the reason it failed.
+std::string WriteReportRequest(const BenchInstall& inst);
+
 // Runs the report program on the installation (books FD/BK/AM, every asset,
 // output to a disk file) and waits for it.
 RunFigures RunReport(const BenchInstall& inst);
