@@ -292,7 +292,7 @@ void NONAct() {
   depr = PortionDepr(basis, accum, decbal);
   // 6 to 8. Cost limit, minimum book, luxury-auto cap.
   const double rf = WorkValue[WV::RetiredFraction];
-  depr = CMCostLim(AssetValue[AV::Cost] - AssetValue[AV::RetiredCost], s179, accum, credit,
+  depr = CMCostLim(AssetValue[AV::Cost] - SplitRetiredCost(), s179, accum, credit,
                    (1 - rf) * AssetValue[AV::Salvage], addBack, depr);
   if (IsAuto()) {
     depr = AutoScheduleDepr(depr, basis, accum, decbal);
@@ -306,7 +306,7 @@ void NON100() {
   TRACEPROC("FADEPR2/NON100");
   WorkValue[WV::AutoCapLeft] = MaxDbl(0, WorkValue[WV::AutoCapFull] - WorkValue[WV::RetiredAutoCap]);
 
-  const double cost = MaxDbl(0, AssetValue[AV::Cost] - AssetValue[AV::RetiredCost]);
+  const double cost = MaxDbl(0, AssetValue[AV::Cost] - SplitRetiredCost());
   const double s179 = MaxDbl(0, AssetValue[AV::Sec179Expense] - AssetValue[AV::RetiredSec179]);
   const double credit = MaxDbl(0, WorkValue[WV::FullItcReduction] - WorkValue[WV::RetiredFullItcReduction]);
   const double addBack = MaxDbl(0, WorkValue[WV::FullItcAddBack] - WorkValue[WV::RetiredFullItcAddBack]);

@@ -18,6 +18,7 @@
 #include "engine/exec_slots.h"
 #include "engine/formulas.h"
 #include "engine/itc.h"
+#include "engine/retire.h"
 #include "engine/sec179.h"
 #include "util/util.h"
 
@@ -157,7 +158,7 @@ void NON280A() {
   }
   const double months = WorkValue[WV::ListedMonths];
   depr = AltDepr(basis, months, months, accum);
-  depr = CMCostLim(AssetValue[AV::Cost] - AssetValue[AV::RetiredCost], 0, accum, credit, 0, addBack, depr);
+  depr = CMCostLim(AssetValue[AV::Cost] - SplitRetiredCost(), 0, accum, credit, 0, addBack, depr);
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
   if (IsAuto()) depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
 }
@@ -222,7 +223,7 @@ void NON2801() {
   const double months = WorkValue[WV::ListedMonths];
   double& depr = WorkValue[WV::AltContinuingFull];
   depr = AltDepr(basis, months, months, accum);
-  depr = CMCostLim(AssetValue[AV::Cost] - AssetValue[AV::RetiredCost], 0, accum, credit, 0, addBack, depr);
+  depr = CMCostLim(AssetValue[AV::Cost] - SplitRetiredCost(), 0, accum, credit, 0, addBack, depr);
   AssetValue[AV::AltRemainingBasis] += WorkValue[WV::RemainingBasis];
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
   if (IsAuto()) depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);

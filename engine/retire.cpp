@@ -268,3 +268,7 @@ void ScorPBLT() {
   unrealized = MaxDbl(unrealized - x, 0);
   recognized = Above(unrealized, 0) ? x : before;
 }
+
+double SplitRetiredCost() {
+  return AssetText[AT::RetireKind] == "T" ? 0 : AssetValue[AV::RetiredCost];
+}

@@ -19,6 +19,12 @@ namespace RV {
 constexpr int GainLossAccum = 2;
 }  // namespace RV
 
+// The retired cost that the year splits off the asset: the entered retired
+// cost, but 0 for a transfer ("T"), which the year does not split (the
+// asset computes its whole year; the close then takes the transferred share
+// out of the amounts).
+double SplitRetiredCost();
+
 // The retired portion on the business-use basis: its share of every amount
 // of the whole asset, its depreciation of the year, and for a disposal the
 // gain or loss and the recapture. Called by ExecDep when RetireFlag is not 0.

@@ -5,6 +5,7 @@
 // either stage: its codes are not in the method table, it is land, a required
 // date is 0 or not a valid date, or it is not yet in service.
 #include "engine/verify.h"
+#include "engine/retire.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -447,7 +448,7 @@ void Verify() {
   // 14. The retired shares of the cost.
   const double cost = AssetValue[AV::Cost];
   if (!Is(cost, 0)) {
-    WorkValue[WV::RetiredFraction] = AssetValue[AV::RetiredCost] / cost;
+    WorkValue[WV::RetiredFraction] = SplitRetiredCost() / cost;
     WorkValue[WV::AdrRetiredFraction1] = AssetValue[AV::AdrRetiredCost1] / cost;
     WorkValue[WV::AdrRetiredFraction2] = AssetValue[AV::AdrRetiredCost2] / cost;
   }

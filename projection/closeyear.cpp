@@ -30,6 +30,9 @@ bool IsZero(double v) { return CompareTolerant(v, 0) == 0; }
 
 std::string Trimmed(const std::string& s) { return QPTRIM(s); }
 
+// A transfer ("T") dated in the closing year.
+bool TransferClosing() { return SetByClosingEnd(Projection.RetireParts) && Trimmed(FARetArr.RetireKind) == "T"; }
+
 // The ADR retirements of kinds 1 and 2 take the kind's share of the
 // account with them: its cost has left the account basis in the year of its
 // date, and the kind's share of the reserve must leave the reserve as well.
@@ -149,6 +152,11 @@ void CloseRegular() {
   if (whole) {
     M.PriorAccumDepr = M.YearDepr + Reduced(M.PriorAccumDepr);
     M.PriorAccumFull = M.FullBasisYearDepr + Reduced(M.PriorAccumFull);
+  } else if (TransferClosing()) {
+    // A transfer does not split its year: the whole year's depreciation
+    // belongs to the whole asset, and the share transferred leaves with it.
+    M.PriorAccumDepr = Reduced(M.ContinuingDepr) + Reduced(M.PriorAccumDepr);
+    M.PriorAccumFull = Reduced(M.FullBasisDepr) + Reduced(M.PriorAccumFull);
   } else {
     M.PriorAccumDepr = M.ContinuingDepr + Reduced(M.PriorAccumDepr);
     M.PriorAccumFull = M.FullBasisDepr + Reduced(M.PriorAccumFull);

@@ -332,31 +332,19 @@ void TransferAsset(int16_t& mode) {
   } else if (mode == 2) {
     FAUNLOAD(1);
     RecordsToArrays("asset");
-    if (M.Has280FRecord > 0) {
-      FAUNLOAD(5);
-      RecordsToArrays("280f");
-      ResetSubRecord("280f");
-    }
-    if (M.HasItcRecord > 0) {
-      FAUNLOAD(3);
-      RecordsToArrays("itc");
-      ResetSubRecord("itc");
-    }
-    if (M.HasRetRecord > 0) {
-      FAUNLOAD(2);
-      RecordsToArrays("ret");
-      ResetSubRecord("ret");
-    }
-    if (M.HasLaserRecord > 0) {
-      FAUNLOAD(6);
-      RecordsToArrays("laser");
-    }
+    if (M.Has280FRecord > 0) FAUNLOAD(5), RecordsToArrays("280f");
+    if (M.HasItcRecord > 0) FAUNLOAD(3), RecordsToArrays("itc");
+    if (M.HasRetRecord > 0) FAUNLOAD(2), RecordsToArrays("ret");
+    if (M.HasLaserRecord > 0) FAUNLOAD(6), RecordsToArrays("laser");
     if (M.HasUpRecord > 0) RecordsToArrays("uop");  // units are not unloaded
-    if (M.HasAdrRecord > 0) {
-      FAUNLOAD(4);
-      RecordsToArrays("adr");
-      ResetSubRecord("adr");
-    }
+    if (M.HasAdrRecord > 0) FAUNLOAD(4), RecordsToArrays("adr");
+    // The resets come after every kind is read back: the 280F reset also
+    // empties fields of the laser record (the accumulated alternative
+    // depreciation), which must reach the array form first.
+    if (M.Has280FRecord > 0) ResetSubRecord("280f");
+    if (M.HasItcRecord > 0) ResetSubRecord("itc");
+    if (M.HasRetRecord > 0) ResetSubRecord("ret");
+    if (M.HasAdrRecord > 0) ResetSubRecord("adr");
     RecordsToArrays("Master");
   }
 }

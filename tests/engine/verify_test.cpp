@@ -136,7 +136,8 @@ TEST_P(RetirementFlagTest, Flags) {
   EXPECT_EQ(CalcFlag[CF::RetiredEarlier], c.retiredEarlier);
   if (c.kept) {
     EXPECT_EQ(AssetValue[AV::RetireDate], c.retireDate);
-    EXPECT_DOUBLE_EQ(WorkValue[WV::RetiredFraction], c.retiredCost / 10000);
+    // A transfer does not split the year: no share of it is retired.
+    EXPECT_DOUBLE_EQ(WorkValue[WV::RetiredFraction], std::string(c.kind) == "T" ? 0 : c.retiredCost / 10000);
   } else {
     // A retirement after the year is left out of it entirely.
     EXPECT_EQ(AssetValue[AV::RetireDate], 0);

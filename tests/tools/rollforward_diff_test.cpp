@@ -24,6 +24,7 @@
 #include "projection/rollforward.h"
 #include "projection/setup.h"
 #include "rollforward_gen.h"
+#include "rollforward_support.h"
 #include "tools_support.h"
 
 using namespace toolstest;
@@ -96,46 +97,6 @@ std::vector<std::string> Differences(const Figures& a, const Figures& b) {
 
 using Key = std::pair<std::string, std::string>;  // asset, book
 
-// Opens the entity file and reads its header, as the report's start-up does.
-void OpenEntityFile(const std::string& path) {
-  ResetFARecords();
-  ResetEntityState();
-  ResetProjection();
-  ASSERT_EQ(OpenCloseFAFile(0, FAFile, path, 0), 0) << path;
-  FAHeader.RecordClass = "H";
-  FAHeader.SubType = "01";
-  ASSERT_EQ(GetFAHeader(FAFile.Slot, FAHeader, "=", 0, FAKeyNumber), 0);
-  DecimalPlacesSetting = FAHeader.WholeUnitsFlag == "Y" ? "0" : "2";
-  SetDetailRecordKeys();
-  CLEARENT();
-  LoadEntityValues();
-}
-
-// Every master asset of the open entity file, in key order.
-std::vector<std::string> Masters() {
-  std::vector<std::string> out;
-  FAMasterAssetRec m;
-  m.RecordClass = "M";
-  m.SubType = "01";
-  m.BookCode = "  ";
-  m.AssetNumber = std::string(12, ' ');
-  for (int st = GetFAMasterAsset(FAFile.Slot, m, ">=", 0, FAKeyNumber); st == 0 && m.RecordClass == "M";
-       st = GetFAMasterAsset(FAFile.Slot, m, ">", 0, FAKeyNumber))
-    out.push_back(m.AssetNumber);
-  return out;
-}
-
-// Reads the asset's master record into the buffer, as the asset loop does.
-void ReadMaster(const std::string& asset) {
-  FAMasterAsset.RecordClass = "M";
-  FAMasterAsset.SubType = "01";
-  FAMasterAsset.BookCode = "  ";
-  FAMasterAsset.AssetNumber = asset;
-  ASSERT_EQ(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber), 0);
-}
-
-const char* const Books[] = {"FD", "BK", "AM"};
-
 // The stored figures of every asset and book of an entity file.
 std::map<Key, Figures> Stored(const std::string& path) {
   std::map<Key, Figures> out;
@@ -161,24 +122,11 @@ TEST(RollForward, ProjectedYearsEqualTheImportAtThatYearForGeneratedAssets) {
   const uint32_t seed = static_cast<uint32_t>(EnvInt("FWD_ROLL_SEED", 19951231));
   const std::string csv = rollgen::ImportRows(count, seed);
   Scratch s("rollforward_diff");
-  for (int k = 1; k <= Years; ++k) {
-    const std::string file = "FA" + std::to_string(k) + ".BTV";
-    const auto e = Fastool({"entity", s.Path(file), "--name", "ROLL", "--year-end",
-                            std::to_string(1994 + k) + "-12-31"},
-                           s.Dir);
-    ASSERT_EQ(e.ExitCode, 0) << e.Err;
-    const auto r = Import(s, file, csv);
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  }
+  for (int k = 1; k <= Years; ++k) ImportAt(s, "FA" + std::to_string(k) + ".BTV", 1994 + k, csv);
+  LoadTables();
   std::vector<std::map<Key, Figures>> stored(Years + 1);
-  unsetenv("FWD_DRIVES");
-  ScreenTestReset();
-  ResetBtrieveState();
   for (int k = 2; k <= Years; ++k) stored[static_cast<size_t>(k)] = Stored(s.Path("FA" + std::to_string(k) + ".BTV"));
 
-  ResetEngineContext();
-  CALCTBFILE = CalcTableFileState{};
-  ASSERT_EQ(BuildTblFrom(Tables()), 0);
   const std::string first = s.Path("FA1.BTV");
   OpenEntityFile(first);
   int compared = 0, failures = 0;
