@@ -291,6 +291,45 @@ TEST_F(ScreenTerminal, AHangUpEndsTheRunOrLetsItGoOnWhenIgnored) {
   }
 }
 
+// Ctrl-Z under an interactive shell: the program stops, the shell has the
+// terminal; fg brings the program back with its screen drawn again.
+TEST_F(ScreenTerminal, CtrlZSuspendsAndFgRedraws) {
+  Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session +
+        " -x 80 -y 25 \"env PS1='$ ' bash --norc --noprofile -i\"");
+  ASSERT_TRUE(WaitFor("$"));
+  Keys("-l \"env -u FWD_SCREEN -u LC_ALL LANG=C.UTF-8 FWD_TERMINAL_CHILD=" + dir + " " + SelfPath() +
+       " --gtest_also_run_disabled_tests --gtest_filter=ScreenTerminalChild.DISABLED_DrawAndReadKeys 2>" + dir +
+       "/err.txt\"");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Title")) << Pane() << ReadFile(dir + "/err.txt");
+  Keys("C-z");
+  ASSERT_TRUE(WaitFor("Stopped")) << Pane();
+  EXPECT_EQ(Pane().find("Title"), std::string::npos) << Pane();  // the shell's screen
+  Keys("-l fg");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Title")) << Pane();
+  EXPECT_NE(Pane().find("║ Blinking"), std::string::npos) << Pane();
+  EXPECT_NE(Pane().find(" ONE MOMENT PLEASE"), std::string::npos) << Pane();
+  Keys("a");
+  Keys(".");
+  ASSERT_TRUE(WaitForFile("keys.txt", 2));
+  EXPECT_EQ(ReadFile(dir + "/keys.txt"), "97,\n46,\n");  // Ctrl-Z is no key
+  ASSERT_TRUE(WaitForFile("restored.txt", 1));
+  EXPECT_EQ(ReadFile(dir + "/restored.txt"), "restored\n");
+}
+
+// A larger window: the screen at its top left, the rest blank.
+TEST_F(ScreenTerminal, ALargerWindowHasTheScreenAtTheTopLeft) {
+  Start(100, 30);
+  ASSERT_TRUE(WaitFor("Title")) << Pane() << ReadFile(dir + "/err.txt");
+  std::vector<std::string> lines = PaneLines();
+  ASSERT_GE(lines.size(), 24u);
+  EXPECT_EQ(lines[4].find("╓─────────── Title"), 9u) << Pane();  // row 5, column 10
+  EXPECT_NE(lines[23].find(" ONE MOMENT PLEASE"), std::string::npos) << Pane();  // row 24
+  Keys(".");
+  ASSERT_TRUE(WaitForFile("restored.txt", 1));
+}
+
 TEST_F(ScreenTerminal, RefusesATerminalSmallerThan80By24) {
   Start(60, 20);
   ASSERT_TRUE(WaitForFile("init.txt", 1)) << ReadFile(dir + "/err.txt");

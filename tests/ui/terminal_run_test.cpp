@@ -77,7 +77,7 @@ class TerminalRun : public ::testing::Test {
     ASSERT_EQ(CommonWrite((root / "COMMON.JSON").string(), block, error), 0) << error;
     fs::remove(root / "chain.log");
     const std::string cmd = "cd " + root.string() + " && env -u FWD_SCREEN -u FWD_KEYS -u TESTFLAG -u WSID" +
-                            " LANG=C.UTF-8 FWD_DRIVES=C=" + root.string() + " FWD_COMMON=" +
+                            " LANG=C.UTF-8 SHELL=/bin/sh FWD_DRIVES=C=" + root.string() + " FWD_COMMON=" +
                             (root / "COMMON.JSON").string() + " FWD_TEST_CHAINLOG=" +
                             (root / "chain.log").string() + " FWD_CLOCK=1996-03-15 " +
                             std::string(FWD_BIN_DIR) + "/fwdsched 2>" + (root / "err.txt").string() +
@@ -182,6 +182,30 @@ TEST_F(TerminalRun, AnEightyByTwentyFourWindowShowsAndAnswers) {
   ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
   EXPECT_EQ(ReadFile(inst.root / "chain.log"), "OUTBATCH\n");
   EXPECT_NE(Pane().find("LEFT=[]"), std::string::npos) << Pane();
+}
+
+// Alt+S on the exception screen: a command shell on the normal terminal,
+// and back from it the exception screen as it was.
+TEST_F(TerminalRun, AltSOpensAShellAndComesBackToTheScreen) {
+  Installation inst("tmuxalts");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(1)), 0);
+  fs::remove_all(inst.root / "FAS/DATA");
+  Start(inst);
+  ASSERT_TRUE(WaitFor("PROGRAM EXCEPTION HAS OCCURRED")) << Pane();
+  Keys("M-s");
+  ASSERT_TRUE(WaitFor("PROGRAM EXCEPTION HAS OCCURRED", false)) << Pane();
+  Keys("-l 'echo IN-THE-SHELL'");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("IN-THE-SHELL\n")) << Pane();
+  Keys("-l exit");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("PROGRAM EXCEPTION HAS OCCURRED")) << Pane();
+  EXPECT_NE(Pane().find("FARPOPEN(OpenRptFiles%)"), std::string::npos) << Pane();
+  EXPECT_EQ(Pane().find("IN-THE-SHELL"), std::string::npos) << Pane();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("opening report file")) << Pane();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("RUN ENDED")) << Pane();
 }
 
 // Alt+Q on the exception screen ends the program there.
