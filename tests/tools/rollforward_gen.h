@@ -77,7 +77,12 @@ inline std::vector<std::string> Row(Gen& g, const std::string& asset, const std:
       set("ConventionCode", std::string(1, static_cast<char>('A' + c)));
       set("LifeMonths", std::to_string(personalLife[c]));
       y = std::max(y, 1987);
-      if (g.Chance(30)) set("Sec179Elected", Money(std::min(cost, 5000.0 * g.Between(1, 3))));
+      // Section 179 expense only in years before the first compared one: the
+      // import shares a year's limits and investment across the assets of a
+      // book, while the report limits each asset of a projected year on its
+      // own, so an asset placed in service in a projected year is limited
+      // differently by the two, by design.
+      if (y <= 1995 && g.Chance(30)) set("Sec179Elected", Money(std::min(cost, 5000.0 * g.Between(1, 3))));
       break;
     }
     case MacrsReal:
