@@ -38,6 +38,9 @@ enum : int {
   BGETFIRST = 12,
   BGETLAST = 13,
   BCREATE = 14,
+  BBEGINTRANSACTION = 19,  // on one open file: its reads see one snapshot until the end
+  BENDTRANSACTION = 20,
+  BABORTTRANSACTION = 21,
   BRESET = 28,
   BKEYONLY = 50,  // added to a get: key only
 };

@@ -359,7 +359,27 @@ int ReadDetail(R& rec, const char* subType, int16_t present, const std::string& 
 
 }  // namespace
 
-int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode) {
+int BeginEntityRead() {
+  TRACEPROC("FAENTITY/BeginEntityRead%");
+  int16_t length = 0;
+  std::string key;
+  const LastErrorType before = LastBtrieveError;
+  const int status = BtrieveFar(BBEGINTRANSACTION, FAFile.Slot, nullptr, length, key, 0);
+  // A store without transactions (the database server's) reads record by
+  // record as before; that is no error of the run.
+  if (status == 19001) LastBtrieveError = before;
+  return status;
+}
+
+int EndEntityRead() {
+  TRACEPROC("FAENTITY/EndEntityRead%");
+  int16_t length = 0;
+  std::string key;
+  return BtrieveFar(BENDTRANSACTION, FAFile.Slot, nullptr, length, key, 0);
+}
+
+int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode,
+                     const FAMasterAssetRec* master) {
   TRACEPROC("FAENTITY/ReadAssetRecords%");
   if (mode != 1) return 0;
   // The first read that fails for another reason than a missing record.
@@ -368,11 +388,16 @@ int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode
     if (failed == 0 && status != 0 && status != -1 && status != BSTAT_KEY_NOT_FOUND) failed = status;
     return status == 0;
   };
-  FAMasterAsset.RecordClass = "M";
-  FAMasterAsset.SubType = "01";
-  FAMasterAsset.BookCode = "  ";
-  FAMasterAsset.AssetNumber = Fixed(assetNumber, 12);
-  if (keep(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber))) RecordsToArrays("Master");
+  if (master != nullptr) {
+    FAMasterAsset = *master;
+    RecordsToArrays("Master");
+  } else {
+    FAMasterAsset.RecordClass = "M";
+    FAMasterAsset.SubType = "01";
+    FAMasterAsset.BookCode = "  ";
+    FAMasterAsset.AssetNumber = Fixed(assetNumber, 12);
+    if (keep(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber))) RecordsToArrays("Master");
+  }
   if (keep(ReadDetail(FA280FAsset, "02", FAMethAsset.Has280FRecord, bookCode, assetNumber, GetFA280FAsset)))
     RecordsToArrays("280f");
   if (keep(ReadDetail(FARetAsset, "03", FAMethAsset.HasRetRecord, bookCode, assetNumber, GetFARetAsset)))

@@ -119,8 +119,18 @@ int OpenCloseFAFile(int operation, FAFileType& fileVar, const std::string& path,
 // FAMethAsset is above 0 into its shared record and array form (280F,
 // retirement, ITC, laser, units of production, ADR). A record that is not
 // there is left out; returns 0, or the status of the first read that failed
-// for another reason (a lock past its retries, a damaged file).
-int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode);
+// for another reason (a lock past its retries, a damaged file). With master
+// given, the master record the caller already holds (read in the same
+// transaction) is taken instead of being read again.
+int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode, int mode,
+                     const FAMasterAssetRec* master = nullptr);
+
+// One transaction of reads on the entity file: between the two, every read
+// sees one snapshot of the file and other workstations' writes wait; after
+// the end they get in. Returns the status; end only after a begin that
+// returned 0.
+int BeginEntityRead();
+int EndEntityRead();
 
 // Shared record (or FAMasterAsset) of the kind -> its array form.
 void RecordsToArrays(std::string_view kind);

@@ -144,6 +144,26 @@ void ReportUnusableMaster(const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// The read transaction of one asset in the asset loop (see AssetLoop).
+struct AssetReadTransaction {
+  bool Open = false;
+  void Begin() {
+    if (!Open) Open = BeginEntityRead() == 0;
+  }
+  void End() {
+    if (Open) EndEntityRead();
+    Open = false;
+  }
+  AssetReadTransaction() = default;
+  AssetReadTransaction(const AssetReadTransaction&) = delete;
+  AssetReadTransaction& operator=(const AssetReadTransaction&) = delete;
+  ~AssetReadTransaction() { End(); }
+};
+
+}  // namespace
+
 void AssetLoop() {
   TRACEPROC("FWDSCHED: AssetLoop");
   DRIVER.AssetsProcessed = 0;
@@ -152,6 +172,11 @@ void AssetLoop() {
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
   FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
+  // Each asset (its master and every record of its books) is read in one
+  // read transaction: one snapshot, one shared lock; other workstations'
+  // writers get in between two assets.
+  AssetReadTransaction read;
+  read.Begin();
   int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
   const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
   // Every read continues strictly after the whole key of the record read
@@ -176,6 +201,7 @@ void AssetLoop() {
       ShowAssetProgress();
       DRIVER.AnyAssetProcessed = 1;
       GetAssetInfo();
+      read.End();
       if (ScreenKeyWaiting()) {
         const std::string key = ScreenInkey();  // any other key is dropped
         if (key == "\x1b") UserAbort();
@@ -187,6 +213,7 @@ void AssetLoop() {
     FAMasterAsset.SubType = last.SubType;
     FAMasterAsset.BookCode = last.BookCode;
     FAMasterAsset.AssetNumber = last.AssetNumber;
+    read.Begin();
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
     // A record of the asset that could not be read ends the loop: the
     // totals would be short of it.

@@ -109,6 +109,18 @@ void SetSec179Limits() {
   EntityValue[EV::Sec179RegularUsed] = 0;
 }
 
+// The master record of the asset being projected, as the asset loop read
+// it: every book takes it instead of reading it again (nullptr outside
+// GetAssetInfo, where DepCalc reads the master itself).
+const FAMasterAssetRec* HeldMaster = nullptr;
+
+struct HoldMaster {
+  explicit HoldMaster(const FAMasterAssetRec& master) { HeldMaster = &master; }
+  ~HoldMaster() { HeldMaster = nullptr; }
+  HoldMaster(const HoldMaster&) = delete;
+  HoldMaster& operator=(const HoldMaster&) = delete;
+};
+
 void ShowYear(int y) {
   PRINTFIELDS(24, 55, 8, 12, PF_WRITE, "", std::string_view("Year: " + NumTextTrim(y)));
 }
@@ -149,6 +161,8 @@ void GetAssetInfo() {
   TRACEPROC("FAPROCAL: GetAssetInfo");
   auto& P = Projection;
   if (Blank(P.BookCode[1])) return;
+  const FAMasterAssetRec master = FAMasterAsset;
+  const HoldMaster hold(master);
 
   std::string book = P.BookCode[1];
   int32_t fyEnd = P.RunFyEndDate;
@@ -230,7 +244,7 @@ int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefo
   RecordsToArrays("asset");
   ClearDetailArrays();
   EmptyAbsentDetailRecords();
-  const int detailStatus = ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1);
+  const int detailStatus = ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1, HeldMaster);
   if (detailStatus != 0) return NoteReadFailure(detailStatus, bookCode);
 
   const std::string conv = FAMethAsset.ConventionCode.substr(0, 1);

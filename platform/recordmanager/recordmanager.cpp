@@ -21,7 +21,8 @@ namespace {
 
 constexpr int OP_OPEN = 0, OP_CLOSE = 1, OP_INSERT = 2, OP_UPDATE = 3, OP_DELETE = 4, OP_GETEQUAL = 5,
               OP_GETNEXT = 6, OP_GETPREV = 7, OP_GETGT = 8, OP_GETGE = 9, OP_GETLT = 10, OP_GETLE = 11,
-              OP_GETFIRST = 12, OP_GETLAST = 13, OP_CREATE = 14, OP_RESET = 28;
+              OP_GETFIRST = 12, OP_GETLAST = 13, OP_CREATE = 14, OP_BEGIN_TRANSACTION = 19,
+              OP_END_TRANSACTION = 20, OP_ABORT_TRANSACTION = 21, OP_RESET = 28;
 constexpr int AUTOINC_TYPE = 15;
 constexpr const char POS_MAGIC[4] = {'F', 'W', 'R', 'M'};
 
@@ -46,6 +47,9 @@ struct RMOpenFile {
   // locks held through this open
   int64_t SingleLock = 0;
   std::set<int64_t> MultiLocks;
+  // Inside a transaction of this open (begin transaction to end or abort):
+  // every read sees one snapshot, and writes join the transaction.
+  bool InTransaction = false;
 };
 
 namespace {
@@ -236,6 +240,7 @@ std::string Params(size_t n, size_t first = 1) {
 enum StmtKind {
   SK_EQUAL, SK_GT, SK_GE, SK_LT, SK_LE, SK_NEXT, SK_PREV, SK_FIRST, SK_LAST,  // per key
   SK_BYRECNO, SK_INSERT, SK_INSERT_RECNO, SK_UPDATE, SK_DELETE, SK_BEGIN, SK_COMMIT, SK_ROLLBACK,
+  SK_BEGIN_DEFERRED,
 };
 
 std::string StmtText(const RMKey* key, StmtKind kind) {
@@ -276,6 +281,9 @@ std::string StmtText(const RMKey* key, StmtKind kind) {
     case SK_UPDATE: return "UPDATE records SET data = ?2 WHERE recno = ?1";
     case SK_DELETE: return "DELETE FROM records WHERE recno = ?1";
     case SK_BEGIN: return "BEGIN IMMEDIATE";
+    // Takes no lock until the first read, and then a shared one: other
+    // workstations' writers wait only while a transaction is open.
+    case SK_BEGIN_DEFERRED: return "BEGIN DEFERRED";
     case SK_COMMIT: return "COMMIT";
     case SK_ROLLBACK: return "ROLLBACK";
     default: return "";
@@ -686,14 +694,22 @@ int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLen
   int64_t given = 0;
   if (ai && aiAt + 4 <= rec.size()) given = static_cast<int32_t>(Get32(rec, aiAt));
 
-  status = Exec(f, SK_BEGIN);
-  if (status != RMS_OK) return status;
+  // Outside a transaction of the caller an insert is its own transaction;
+  // inside one it becomes part of it.
+  const bool own = !f.InTransaction;
+  if (own) {
+    status = Exec(f, SK_BEGIN);
+    if (status != RMS_OK) return status;
+  }
+  auto rollback = [&] {
+    if (own) Exec(f, SK_ROLLBACK);
+  };
   int64_t recno = 0;
   int rc;
   if (given != 0) {
     sqlite3_stmt* st = Stmt(f, -1, SK_INSERT_RECNO, status);
     if (!st) {
-      Exec(f, SK_ROLLBACK);
+      rollback();
       return status;
     }
     sqlite3_bind_int64(st, 1, given);
@@ -704,7 +720,7 @@ int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLen
   } else {
     sqlite3_stmt* st = Stmt(f, -1, SK_INSERT, status);
     if (!st) {
-      Exec(f, SK_ROLLBACK);
+      rollback();
       return status;
     }
     BindBlob(st, 1, rec);
@@ -715,7 +731,7 @@ int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLen
       Put32(rec, aiAt, static_cast<uint32_t>(recno));
       sqlite3_stmt* up = Stmt(f, -1, SK_UPDATE, status);
       if (!up) {
-        Exec(f, SK_ROLLBACK);
+        rollback();
         return status;
       }
       sqlite3_bind_int64(up, 1, recno);
@@ -725,13 +741,15 @@ int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLen
     }
   }
   if (rc != SQLITE_DONE) {
-    Exec(f, SK_ROLLBACK);
+    rollback();
     return StatusFromSqlite(rc);
   }
-  status = Exec(f, SK_COMMIT);
-  if (status != RMS_OK) {
-    Exec(f, SK_ROLLBACK);
-    return status;
+  if (own) {
+    status = Exec(f, SK_COMMIT);
+    if (status != RMS_OK) {
+      rollback();
+      return status;
+    }
   }
   std::string keyValue = KeyValueOf(f.Spec.Keys[keyNumber], recno, rec);
   SetCurrency(f, keyNumber, recno, keyValue);
@@ -793,6 +811,26 @@ int DoUpdateOrDelete(RMOpenFile& f, std::string& posBlock, bool isDelete, const 
   }
   UpdateCurrencyInPosBlock(posBlock, f);
   return RMS_OK;
+}
+
+}  // namespace
+
+namespace {
+
+// Begin, end and abort of a transaction on one open file. A second begin
+// and an end or abort without a begin are refused (1) and change nothing.
+int DoTransaction(RMOpenFile& f, int operation) {
+  if ((operation == OP_BEGIN_TRANSACTION) == f.InTransaction) return RMS_INVALID_OPERATION;
+  const StmtKind kind = operation == OP_BEGIN_TRANSACTION ? SK_BEGIN_DEFERRED
+                        : operation == OP_END_TRANSACTION  ? SK_COMMIT
+                                                           : SK_ROLLBACK;
+  int status = Exec(f, kind);
+  if (operation == OP_BEGIN_TRANSACTION) {
+    f.InTransaction = status == RMS_OK;
+  } else if (status == RMS_OK || sqlite3_get_autocommit(f.Db)) {
+    f.InTransaction = false;
+  }
+  return status;
 }
 
 }  // namespace
@@ -868,6 +906,8 @@ int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, st
     DropHandle(posBlock);
     return RMS_OK;
   }
+  if (operation == OP_BEGIN_TRANSACTION || operation == OP_END_TRANSACTION || operation == OP_ABORT_TRANSACTION)
+    return DoTransaction(*f, operation);
   if (operation == OP_INSERT) return DoInsert(*f, posBlock, data, dataLength, keyBuffer, keyNumber);
   if (operation == OP_UPDATE) return DoUpdateOrDelete(*f, posBlock, false, data, dataLength, keyBuffer, keyNumber);
   if (operation == OP_DELETE) return DoUpdateOrDelete(*f, posBlock, true, data, dataLength, keyBuffer, keyNumber);

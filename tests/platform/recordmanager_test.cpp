@@ -619,4 +619,69 @@ TEST_F(ServerStoreTest, AWaitingLockGetsTheRecordWhenTheOtherWorkstationLetsGo) 
   release.join();
 }
 
+// A transaction on one open: its reads see one snapshot while another open
+// (another workstation's view) writes; after the end the write is seen, an
+// insert inside the transaction joins it, and begin or end out of turn is
+// refused without changing anything.
+TEST_F(RecordManagerTest, ATransactionReadsOneSnapshotAndLetsWritersInAfterItsEnd) {
+  MakeFile();
+  const std::string reader = Pos;
+  ASSERT_EQ(Open(), 0);
+  const std::string writer = Pos;
+  std::string none, key;
+  auto as = [&](const std::string& pos, int op) {
+    Pos = pos;
+    std::string k;
+    return Call(op, none, k, 0);
+  };
+
+  EXPECT_EQ(as(reader, 20), 1);  // end without a begin
+  EXPECT_EQ(as(reader, 21), 1);  // abort without a begin
+  EXPECT_EQ(as(reader, 19), 0);
+  EXPECT_EQ(as(reader, 19), 1);  // a second begin
+  EXPECT_EQ(Get(5, "AAAA", 1), "AAAA");  // the snapshot starts with the first read
+
+  // The writer's insert either waits for the reader's shared lock and gives
+  // up (85, a rollback journal) or goes in beside it (a write-ahead log);
+  // either way the reader still reads the snapshot it started with.
+  Pos = writer;
+  const int during = Insert(Rec("EEEE", "x1y1"));
+  EXPECT_TRUE(during == 0 || during == 85) << during;
+  Pos = reader;
+  int st = 0;
+  EXPECT_EQ(Get(5, "EEEE", 1, &st), "");
+  EXPECT_EQ(st, 4);
+  EXPECT_EQ(as(reader, 20), 0);
+
+  // After the end the writer gets in, and the reader sees its record.
+  Pos = writer;
+  if (during != 0) EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 0);
+  Pos = reader;
+  EXPECT_EQ(Get(5, "EEEE", 1), "EEEE");
+
+  // An insert inside a transaction is part of it: an abort takes it back,
+  // an end keeps it.
+  EXPECT_EQ(as(reader, 19), 0);
+  Pos = reader;
+  EXPECT_EQ(Insert(Rec("FFFF", "x1y1")), 0);
+  EXPECT_EQ(as(reader, 21), 0);
+  Pos = reader;
+  EXPECT_EQ(Get(5, "FFFF", 1, &st), "");
+  EXPECT_EQ(as(reader, 19), 0);
+  Pos = reader;
+  EXPECT_EQ(Insert(Rec("FFFF", "x1y1")), 0);
+  EXPECT_EQ(as(reader, 20), 0);
+  Pos = writer;
+  EXPECT_EQ(Get(5, "FFFF", 1), "FFFF");
+
+  // A transaction left open is taken back when the file is closed.
+  EXPECT_EQ(as(reader, 19), 0);
+  Pos = reader;
+  EXPECT_EQ(Insert(Rec("GGGG", "x1y1")), 0);
+  EXPECT_EQ(as(reader, 1), 0);
+  Pos = writer;
+  EXPECT_EQ(Get(5, "GGGG", 1, &st), "");
+  EXPECT_EQ(st, 4);
+}
+
 }  // namespace
