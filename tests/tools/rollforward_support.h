@@ -88,12 +88,16 @@ inline std::vector<double> Projected(const std::string& path, const std::string&
 
 // A new entity file whose current fiscal year ends on 31 December of year,
 // with the rows of csv imported.
-inline void ImportAt(const Scratch& s, const std::string& file, int year, const std::string& csv) {
+// err, when given, gets what the import wrote to its standard error (its
+// warnings).
+inline void ImportAt(const Scratch& s, const std::string& file, int year, const std::string& csv,
+                     std::string* err = nullptr) {
   const auto e = Fastool({"entity", s.Path(file), "--name", "ROLL", "--year-end", std::to_string(year) + "-12-31"},
                          s.Dir);
   ASSERT_EQ(e.ExitCode, 0) << e.Err;
   const auto r = Import(s, file, csv);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  if (err) *err = r.Err;
 }
 
 }  // namespace toolstest
