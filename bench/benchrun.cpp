@@ -23,7 +23,7 @@ namespace {
 
 // Version of the generator's output: a stamp of another version is not
 // reused.
-constexpr int GenVersion = 1;
+constexpr int GenVersion = 2;
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

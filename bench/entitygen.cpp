@@ -143,14 +143,21 @@ struct KindRow {
   const char* Name;
   int Share;
 };
+// The detail-record kinds come in about the sample entity's proportions
+// (listed property and cars 7 %, investment credit 5 %, units of
+// production 2.5 %, ADR 4 %), and long-lived real property projects for
+// 30 to 40 years.
 const KindRow Kinds[] = {
-    {"MACRS 5-year", 240},          {"MACRS 7-year", 200},
-    {"MACRS 3-year", 80},           {"MACRS 15-year", 50},
-    {"Nonresidential real", 80},    {"Straight line", 100},
-    {"Declining balance", 50},      {"Sum of the years' digits", 40},
-    {"ACRS 5-year, depreciated", 40}, {"ACRS 15-year utility", 30},
+    {"MACRS 5-year", 175},          {"MACRS 7-year", 145},
+    {"MACRS 3-year", 70},           {"MACRS 15-year", 45},
+    {"Nonresidential real", 70},    {"Straight line", 80},
+    {"Declining balance", 40},      {"Sum of the years' digits", 30},
+    {"ACRS 5-year, depreciated", 30}, {"ACRS 15-year utility", 30},
     {"Section 179 expense", 30},    {"Sold in 1997", 30},
     {"In service next year", 20},   {"Two books only", 10},
+    {"Listed car", 40},             {"Listed property", 30},
+    {"Investment credit", 30},      {"Units of production", 25},
+    {"ADR vintage account", 40},    {"Long-lived real", 30},
 };
 constexpr int KindCount = sizeof(Kinds) / sizeof(Kinds[0]);
 
@@ -284,6 +291,104 @@ AssetSpec MakeAsset(Rng& r, int kind) {
       a.Books.push_back(Make("BK", "SLM", "2", 1996, 60, cost, none));
       a.Books.push_back(Kind(Make("AM", "MDB", "B", 1996, 60, cost, none), "M"));
       for (BookSpec& b : a.Books) b.InService = 3011996;
+      return a;
+    }
+    case 14:
+    case 15: {
+      // Listed property: cars (five-year MACRS, the luxury-auto caps) and
+      // computers, used partly for business, with their 280F and laser
+      // records in every book.
+      const bool car = kind == 14;
+      AssetSpec a = MacrsPersonal(r, "B", 5, Macrs5, Amt5, r.Range(1991, 1995));
+      const double pct = r.Range(55, 100);
+      for (BookSpec& b : a.Books) {
+        b.PropertyType = car ? "AUTO" : "LIST";
+        b.BusinessPct = pct;
+        b.ListedLifeMonths = 60;
+        b.YearDepr = Cents(b.YearDepr * pct / 100.0);
+        b.PriorAccum = Cents(b.PriorAccum * pct / 100.0);
+      }
+      return a;
+    }
+    case 16: {
+      // Investment credit on ACRS property of 1984-1986 (five or fifteen
+      // years) under either election.
+      const bool fifteen = r.Range(0, 2) == 0;
+      const int y0 = fifteen ? 1986 : r.Range(1985, 1986);
+      const double cost = r.Range(10, 400) * 100.0;
+      const int years = fifteen ? 15 : 5;
+      const double life = years * 12.0;
+      const Stored s = FromSchedule(StraightLine(cost, years), y0, life, false);
+      AssetSpec a;
+      for (const char* b : {"FD", "BK", "AM"}) {
+        BookSpec bs = Make(b, std::string(b) == "BK" ? "SLM" : "ACR", std::string(b) == "BK" ? "1" : (fifteen ? "D" : "B"),
+                           y0, life, cost, s);
+        bs.ItcCode = fifteen ? "A" : "B";
+        bs.ItcElection = r.Range(1, 2);
+        a.Books.push_back(bs);
+      }
+      return a;
+    }
+    case 17: {
+      // Units of production: machines depreciated by the units they make.
+      const int y0 = r.Range(1990, 1995);
+      const double cost = r.Range(20, 400) * 100.0;
+      const double total = r.Range(5, 50) * 1000.0;
+      const double period = std::floor(total * r.Range(5, 20) / 100.0);
+      Stored s;
+      s.Prior = Cents(std::min(cost, cost * period / total * (CurrentYear - y0)));
+      s.Year = Cents(std::min(cost - s.Prior, cost * period / total));
+      s.Months = s.FirstMonths = 12;
+      s.YearInLife = CurrentYear - y0 + 1;
+      s.Remaining = 60;
+      AssetSpec a;
+      for (const char* b : {"FD", "BK", "AM"}) {
+        BookSpec bs = Make(b, "UP1", "1", y0, 60, cost, s);
+        bs.UnitsTotal = total;
+        bs.UnitsPeriod = period;
+        a.Books.push_back(bs);
+      }
+      return a;
+    }
+    case 18: {
+      // ADR vintage accounts of 1978-1980 with class lives of 20 to 30
+      // years, straight line or declining balance, a salvage option each.
+      const int y0 = r.Range(1978, 1980);
+      const int years = r.Range(20, 30);
+      const double cost = r.Range(50, 1000) * 1000.0;
+      const double life = years * 12.0;
+      const Stored s = FromSchedule(StraightLine(cost, years), y0, life, false);
+      static const char* const conventions[] = {"4", "5", "6"};
+      const char* conv = conventions[r.Range(0, 2)];
+      const std::string option = std::to_string(r.Range(0, 4));
+      AssetSpec a;
+      for (const char* b : {"FD", "BK", "AM"}) {
+        BookSpec bs = Make(b, std::string(b) == "FD" && r.Range(0, 1) == 0 ? "200" : "SLM", conv, y0, life, cost, s);
+        bs.PropertyType = "1250";
+        bs.Adr = true;
+        bs.AdrSalvageOption = option;
+        if (r.Range(0, 1) == 0) bs.Salvage = Cents(cost * 0.05);
+        if (y0 <= 1980 && r.Range(0, 3) == 0) bs.ItcCode = "A";
+        a.Books.push_back(bs);
+      }
+      return a;
+    }
+    case 19: {
+      // Buildings of the last years: residential rental property over
+      // 27.5 years or nonresidential over 39, the books over 40 years, so
+      // the projection runs for 30 to 40 years.
+      const int y0 = r.Range(1993, 1995);
+      const bool residential = r.Range(0, 1) == 0;
+      const double cost = r.Range(200, 5000) * 1000.0;
+      const double life = residential ? 330 : 468;
+      const char* conv = residential ? "G" : "I";
+      AssetSpec a;
+      a.Books.push_back(Make("FD", "MCR", conv, y0, life, cost,
+                             FromSchedule(StraightLine(cost, static_cast<int>(life / 12)), y0, life, false)));
+      a.Books.push_back(Make("BK", "SLM", "1", y0, 480, cost, FromSchedule(StraightLine(cost, 40), y0, 480, false)));
+      a.Books.push_back(
+          Kind(Make("AM", "ADS", conv, y0, 480, cost, FromSchedule(StraightLine(cost, 40), y0, 480, false)), "M"));
+      for (BookSpec& b : a.Books) b.PropertyType = "1250";
       return a;
     }
     default: {

@@ -7,7 +7,11 @@
 // switch, sum of the years' digits, ACRS property placed in service before
 // 1987 (some fully depreciated), section 179 expense in the current year,
 // assets sold in a later year, assets placed in service after the current
-// year and assets kept in two books only. The current year's stored figures
+// year and assets kept in two books only; and, in about the proportions of
+// the sample entity, listed property and cars (280F and laser records),
+// investment credit, units of production and ADR vintage accounts, with
+// long-lived real property that projects for 30 to 40 years. The current
+// year's stored figures
 // follow the published percentages (half-year MACRS tables, straight line,
 // declining balance) the way the regular calculation stores them.
 //
@@ -26,7 +30,7 @@ constexpr uint32_t GenDefaultSeed = 19951231;
 // generator's table).
 struct GenSummary {
   int Assets = 0;
-  int Kinds[16] = {};
+  int Kinds[24] = {};
 };
 
 // The asset kinds, in the order of GenSummary::Kinds.

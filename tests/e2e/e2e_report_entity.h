@@ -33,6 +33,16 @@ struct BookSpec {
   double RemainingLife = 0;     // at the beginning of the current year
   double Sec179 = 0;
   int32_t RetireDate = 0;       // whole retirement when set
+  std::string PropertyType = "1245";
+  double BusinessPct = 100;
+  // Detail records, none unless set.
+  double ListedLifeMonths = 0;  // above 0: a 280F record and a laser record (listed property, cars)
+  std::string ItcCode;          // not empty: an investment credit record
+  int ItcElection = 1;
+  double UnitsTotal = 0;        // above 0: a units-of-production record
+  double UnitsPeriod = 0;
+  bool Adr = false;             // an ADR vintage account record
+  std::string AdrSalvageOption = "0";
 };
 
 struct AssetSpec {
@@ -101,7 +111,7 @@ inline int BuildEntity(const std::string& dosPath, const EntitySpec& spec) {
       auto& m = ab.Meth;
       m.MethodCode = Fixed(b.Method, 3);
       m.ConventionCode = Fixed(b.Convention, 1);
-      m.PropertyType = Fixed("1245", 4);
+      m.PropertyType = Fixed(b.PropertyType, 4);
       m.AmtItemKind = Fixed(b.AmtKind, 1);
       m.SwitchCode = Fixed(b.Switch, 1);
       m.InServiceDate = b.InService;
@@ -121,7 +131,7 @@ inline int BuildEntity(const std::string& dosPath, const EntitySpec& spec) {
       m.PriorAccumDepr = Amount(b.PriorAccum, 13, whole);
       m.AccumDeprBegin = Amount(b.PriorAccum, 13, whole);
       m.PriorAccumFull = Amount(b.PriorAccum, 13, whole);
-      m.BusinessUsePct = Percent(100);
+      m.BusinessUsePct = Percent(b.BusinessPct);
       m.InvestmentUsePct = Percent(100);
       m.QualifiedUsePct = Percent(100);
       m.FirstYearMonths = Amount(b.FirstYearMonths, 4, true);
@@ -134,6 +144,37 @@ inline int BuildEntity(const std::string& dosPath, const EntitySpec& spec) {
         ret.RetireDate = b.RetireDate;
         ret.RetiredCost = Amount(b.Cost, 13, whole);
         ab.Ret = ret;
+      }
+      if (b.ListedLifeMonths > 0) {
+        FA280FAssetRec f;
+        f.ListedLifeMonths = Amount(b.ListedLifeMonths, 6, true);
+        f.AltBusinessCost = Amount(b.Cost * b.BusinessPct / 100.0, 13, whole);
+        f.AltBasis = Amount(b.Cost * b.BusinessPct / 100.0, 13, whole);
+        ab.F280 = f;
+        FALaserAssetRec l;
+        l.AltPriorAccum = Amount(0, 13, whole);
+        ab.Laser = l;
+      }
+      if (!b.ItcCode.empty()) {
+        FAITCAssetRec i;
+        i.ItcCode = Fixed(b.ItcCode, 2);
+        i.ItcElection = static_cast<int16_t>(b.ItcElection);
+        i.ItcQualifiedInvestment = Amount(b.Cost, 13, whole);
+        ab.Itc = i;
+      }
+      if (b.UnitsTotal > 0) {
+        FAUPAssetRec u;
+        u.TotalUnits = Amount(b.UnitsTotal, 13, whole);
+        u.PeriodUnits = Amount(b.UnitsPeriod, 13, whole);
+        ab.Up = u;
+      }
+      if (b.Adr) {
+        FAADRAssetRec d;
+        d.SalvageOption = Fixed(b.AdrSalvageOption, 1);
+        d.AccountBasis = Amount(b.Cost, 13, whole);
+        d.AccountSalvage = Amount(b.Salvage, 13, whole);
+        d.AccountReserve = Amount(b.PriorAccum, 13, whole);
+        ab.Adr = d;
       }
       if ((status = PutAssetBook(FAFile.Slot, a.Number, b.Book, ab)) != 0) return status;
     }
