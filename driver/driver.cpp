@@ -20,6 +20,7 @@
 #include "projection/output.h"
 #include "projection/pages.h"
 #include "projection/project.h"
+#include "projection/schedule_run.h"
 #include "projection/setup.h"
 #include "ui/dialog.h"
 #include "ui/message.h"
@@ -107,6 +108,7 @@ int StartUp() {
       P.Book2Found = 0;
       P.Book3Found = 0;
       SetDetailRecordKeys();
+      status = StartSchedule();
     } else {
       DISPWARN("Error accessing calculation tables file.|No calculations performed.||File name: " + TXCMPG() +
                "CALCTB" + SYS(7));
@@ -325,6 +327,9 @@ void FwdschedMain() {
     const int written = CloseRptFile();
     ResetDosFileTable();
     if (!unread) HandOnLeftOut();
+    // The schedule is finished only beside a whole report; one that fails
+    // sends the run back to the report selection, which says why.
+    const bool scheduled = FinishSchedule(written == 0 && !unread);
     if (unread) {
       EndUnreadRun();
     } else if (written != 0) {
@@ -336,7 +341,7 @@ void FwdschedMain() {
     } else if (DRIVER.UnusableMasters != 0) {
       // Nor is one that left out master records (each was named when met).
       FailRun(0, FAFile.FullPath);
-    } else if (ReportRequest.OutputDevice != "2") {
+    } else if (scheduled && ReportRequest.OutputDevice != "2") {
       CloseDown();
       RTLCHAIN("SPOOLOUT.EXE", "OUTBATCH.EXE");
     }

@@ -30,27 +30,40 @@ static void CaptureRunDateTime() {
   Projection.RunTime = DosTime();
 }
 
+ReportHeadingTexts ReportHeading() {
+  CaptureRunDateTime();
+  ReportHeadingTexts h;
+  h.EntityName = PADIT(FAHeader.EntityName, " ", "R", 50).substr(0, 50);
+  h.EntityNo = SYS(8);
+  h.TaxId = PADIT(FAHeader.TaxId, " ", "R", 12).substr(0, 12);
+  int32_t yearEnd = FAHeader.LastClosedYearEnd + 1;  // the current fiscal year end
+  h.YearEnd = FixDates(yearEnd);
+  h.Books = PADIT(Projection.BookList, " ", "R", 30).substr(0, 30);
+  h.RunDate = Projection.RunDate;
+  h.RunTime = Projection.RunTime;
+  return h;
+}
+
 void CommonPgHdr() {
   TRACEPROC("FAPROPRT: CommonPgHdr");
-  CaptureRunDateTime();
+  const ReportHeadingTexts h = ReportHeading();
   RptPrint(std::string(1, '\f'));
 
-  RptPrint("ENTITY: " + PADIT(FAHeader.EntityName, " ", "R", 50).substr(0, 50));
+  RptPrint("ENTITY: " + h.EntityName);
 
-  std::string line = "ENTITY NO: " + SYS(8);
+  std::string line = "ENTITY NO: " + h.EntityNo;
   RptTab(line, 20);
-  line += "TAX ID: " + PADIT(FAHeader.TaxId, " ", "R", 12).substr(0, 12);
+  line += "TAX ID: " + h.TaxId;
   RptTab(line, 104);
-  line += "DATE: " + Projection.RunDate;
+  line += "DATE: " + h.RunDate;
   RptPrint(line);
 
-  int32_t yearEnd = FAHeader.LastClosedYearEnd + 1;  // the current fiscal year end
-  line = "YEAR END: " + FixDates(yearEnd);
+  line = "YEAR END: " + h.YearEnd;
   RptTab(line, 104);
-  line += "TIME: " + Projection.RunTime;
+  line += "TIME: " + h.RunTime;
   RptPrint(line);
 
-  line = "BOOK: " + PADIT(Projection.BookList, " ", "R", 30).substr(0, 30);
+  line = "BOOK: " + h.Books;
   RptTab(line, 45);
   line += "ASSORTED DEPRECIATION METHODS";
   RptTab(line, 104);

@@ -11,3 +11,12 @@ std::string FixDates(int32_t& date);
 // page number (Projection.PageNo) and the report title. The run date and
 // time are taken from the clock at the first heading of the run and reused.
 void CommonPgHdr();
+
+// The texts of the heading, as every page prints them: the entity's name
+// (50 characters), number and tax id (12), the current fiscal year end
+// (MM/DD/YY), the book list (30) and the run's date and time (captured at
+// the first call of the run).
+struct ReportHeadingTexts {
+  std::string EntityName, EntityNo, TaxId, YearEnd, Books, RunDate, RunTime;
+};
+ReportHeadingTexts ReportHeading();

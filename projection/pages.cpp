@@ -19,6 +19,25 @@ constexpr int FieldColumns[8] = {2, 17, 32, 47, 62, 77, 92, 107};
 // A text placed at a column of an otherwise empty line.
 std::string AtColumn(int col, const std::string& text) { return std::string(col - 1, ' ') + text; }
 
+// The legends of the three pages: texts and their columns; lines 1, 2 and 4
+// name the rows of every block.
+struct Legend {
+  const char* Texts[4];
+  int Cols[4];
+};
+constexpr Legend Legends[4] = {
+    {},
+    {{"TOTAL DEPRECIATION BY BK METHOD", "TOTAL DEPRECIATION BY FD METHOD", "---------------------------------------",
+      "TOTAL DIFFERENCE"},
+     {45, 45, 41, 52}},
+    {{"TOTAL DEPR BY FD METHOD - AMT ASSETS", "TOTAL ALLOWABLE AMT DEPRECIATION",
+      "-----------------------------------------", "COMBINED AMT PREFERENCE & ADJUSTMENT"},
+     {43, 45, 41, 43}},
+    {{"TOTAL AMT PREFERENCE AMOUNT", "TOTAL AMT ADJUSTMENT AMOUNT", "-----------------------------------------",
+      "COMBINED AMT PREFERENCE & ADJUSTMENT"},
+     {47, 47, 41, 43}},
+};
+
 void PrintLegend(const char* const texts[4], const int cols[4]) {
   for (int i = 0; i < 4; ++i) RptPrint(AtColumn(cols[i], texts[i]));
   RptPrint("");
@@ -48,17 +67,13 @@ void SetYearLabels(const std::vector<const DblArray*>& tested) {
   }
 }
 
-void PrintBlocks(const DblArray& row1, const DblArray& row2, const DblArray& row3,
-                 const std::vector<const DblArray*>& tested) {
-  SetYearLabels(tested);
+void PrintBlocks(const DblArray& row1, const DblArray& row2, const DblArray& row3, int years) {
   std::string dashes;
   for (int j = 0; j < 8; ++j) {
     dashes.resize(FieldColumns[j] - 1, ' ');
     dashes += "-------------";
   }
-  for (int k = 1; k <= 8; ++k) {
-    const int first = (k - 1) * 8 + 1;
-    if (CompareTolerant(Projection.YearLabel(first), 0) == 0) return;
+  for (int first = 1; first <= years; first += 8) {
     RptPrint(YearLine(first));
     RptPrint(AmountRow(row1, first));
     RptPrint(AmountRow(row2, first));
@@ -109,32 +124,51 @@ void Page1Hdr() {
   TRACEPROC("FAPROPRT: Page1Hdr");
   Projection.PageNo = 1;
   CommonPgHdr();
-  static const char* const texts[4] = {"TOTAL DEPRECIATION BY BK METHOD", "TOTAL DEPRECIATION BY FD METHOD",
-                                       "---------------------------------------", "TOTAL DIFFERENCE"};
-  static const int cols[4] = {45, 45, 41, 52};
-  PrintLegend(texts, cols);
+  PrintLegend(Legends[1].Texts, Legends[1].Cols);
 }
 
 void Page2Hdr() {
   TRACEPROC("FAPROPRT: Page2Hdr");
   Projection.PageNo = 2;
   CommonPgHdr();
-  static const char* const texts[4] = {"TOTAL DEPR BY FD METHOD - AMT ASSETS", "TOTAL ALLOWABLE AMT DEPRECIATION",
-                                       "-----------------------------------------",
-                                       "COMBINED AMT PREFERENCE & ADJUSTMENT"};
-  static const int cols[4] = {43, 45, 41, 43};
-  PrintLegend(texts, cols);
+  PrintLegend(Legends[2].Texts, Legends[2].Cols);
 }
 
 void Page3Hdr() {
   TRACEPROC("FAPROPRT: Page3Hdr");
   Projection.PageNo = 3;
   CommonPgHdr();
-  static const char* const texts[4] = {"TOTAL AMT PREFERENCE AMOUNT", "TOTAL AMT ADJUSTMENT AMOUNT",
-                                       "-----------------------------------------",
-                                       "COMBINED AMT PREFERENCE & ADJUSTMENT"};
-  static const int cols[4] = {47, 47, 41, 43};
-  PrintLegend(texts, cols);
+  PrintLegend(Legends[3].Texts, Legends[3].Cols);
+}
+
+PageFigures ReportPage(int page) {
+  TRACEPROC("FAPROPRT: ReportPage");
+  auto& P = Projection;
+  PageFigures f;
+  f.Page = page;
+  f.FirstYear = P.FirstYear;
+  const Legend& legend = Legends[page];
+  f.RowNames[0] = legend.Texts[0];
+  f.RowNames[1] = legend.Texts[1];
+  f.RowNames[2] = legend.Texts[3];
+  if (P.Book1Found == 0) f.Message = "NO REGULAR TAX ASSET FOUND IN RANGE.";
+  else if (page == 1 && P.Book2Found == 0) f.Message = "NO ACCOUNTING BOOK ASSET FOUND IN RANGE.";
+  else if (page != 1 && P.Book3Found == 0) f.Message = "NO ALT MIN ASSET FOUND IN RANGE.";
+  if (page == 1) f.Row[0] = &P.BkTotal, f.Row[1] = &P.FdTotalBk, f.Row[2] = &P.BkDiff;
+  else if (page == 2) f.Row[0] = &P.FdTotalAmt, f.Row[1] = &P.AmtTotal, f.Row[2] = &P.AmtDiff;
+  else f.Row[0] = &P.PrefTotal, f.Row[1] = &P.AdjTotal, f.Row[2] = &P.CombinedTotal;
+  if (!f.Message.empty()) return f;
+  // The zero test: pages 1 and 2 look at their first two rows, page 3 at
+  // all three (preferences and adjustments that cancel are no zero year).
+  std::vector<const DblArray*> tested = {f.Row[0], f.Row[1]};
+  if (page == 3) tested.push_back(f.Row[2]);
+  SetYearLabels(tested);
+  // A block whose first label is 0 ends the page.
+  for (int first = 1; first <= ProjYears; first += 8) {
+    if (CompareTolerant(P.YearLabel(first), 0) == 0) break;
+    f.Years = first + 7;
+  }
+  return f;
 }
 
 void PrintControl() {
@@ -143,18 +177,11 @@ void PrintControl() {
   const std::string field = CompareTolerant(NumValue(DecimalPlacesSetting), 0) == 0 ? WholePicture : DecimalPicture;
   P.AmountPicture = field;
 
-  Page1Hdr();
-  if (P.Book1Found == 0) PrintNoneFound("NO REGULAR TAX ASSET FOUND IN RANGE.");
-  else if (P.Book2Found == 0) PrintNoneFound("NO ACCOUNTING BOOK ASSET FOUND IN RANGE.");
-  else PrintBlocks(P.BkTotal, P.FdTotalBk, P.BkDiff, {&P.BkTotal, &P.FdTotalBk});
-
-  Page2Hdr();
-  if (P.Book1Found == 0) PrintNoneFound("NO REGULAR TAX ASSET FOUND IN RANGE.");
-  else if (P.Book3Found == 0) PrintNoneFound("NO ALT MIN ASSET FOUND IN RANGE.");
-  else PrintBlocks(P.FdTotalAmt, P.AmtTotal, P.AmtDiff, {&P.FdTotalAmt, &P.AmtTotal});
-
-  Page3Hdr();
-  if (P.Book1Found == 0) PrintNoneFound("NO REGULAR TAX ASSET FOUND IN RANGE.");
-  else if (P.Book3Found == 0) PrintNoneFound("NO ALT MIN ASSET FOUND IN RANGE.");
-  else PrintBlocks(P.PrefTotal, P.AdjTotal, P.CombinedTotal, {&P.PrefTotal, &P.AdjTotal, &P.CombinedTotal});
+  void (*const headers[4])() = {nullptr, Page1Hdr, Page2Hdr, Page3Hdr};
+  for (int page = 1; page <= 3; ++page) {
+    headers[page]();
+    const PageFigures f = ReportPage(page);
+    if (!f.Message.empty()) PrintNoneFound(f.Message.c_str());
+    else PrintBlocks(*f.Row[0], *f.Row[1], *f.Row[2], f.Years);
+  }
 }

@@ -6,6 +6,23 @@
 
 #include "util/util.h"
 
+// One page of the report as figures, for every output that shows it (the
+// report data file, the spreadsheet, the web page): the names of its three
+// rows (the legend's lines 1, 2 and 4), the message that stands in for the
+// blocks when the page has none, and the years its blocks print (Years, a
+// multiple of 8, from FirstYear) with the accumulators they print.
+struct PageFigures {
+  int Page = 0;
+  std::string RowNames[3];
+  std::string Message;
+  double FirstYear = 0;
+  int Years = 0;
+  const DblArray* Row[3] = {};
+};
+
+// The figures of page 1, 2 or 3 from the accumulators (sets YearLabel).
+PageFigures ReportPage(int page);
+
 // Prints the three pages into the report data file.
 void PrintControl();
 

@@ -15,6 +15,7 @@
 #include "engine/verify.h"
 #include "projection/closeyear.h"
 #include "projection/rollforward.h"
+#include "projection/schedule.h"
 #include "ui/message.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -157,19 +158,115 @@ void NoteLeftOut(const std::string& book, int y, const std::string& reason) {
 }
 }  // namespace
 
-void GetAssetInfo() {
-  TRACEPROC("FAPROCAL: GetAssetInfo");
+namespace {
+// The book's figures of the DepCalc just run, kept for the schedule.
+void KeepBook(int b) {
   auto& P = Projection;
-  if (Blank(P.BookCode[1])) return;
+  if (P.KeepResults == 1) P.Current.Book[b] = P.ProjYear;
+}
+
+// The asset as the schedule names it, before its books are projected.
+void StartResult() {
+  auto& R = Projection.Current;
+  R.Number = FAMasterAsset.AssetNumber;
+  R.Description = FAMasterAsset.Description;
+  for (BookYears& b : R.Book) b.Found = 0;
+  R.LeftOut = 0;
+  R.OnPage1 = 0;
+  R.OnPages23 = 0;
+  R.AmtKind.clear();
+}
+
+// One year's figures of the asset for the schedule, read from the array
+// form after the year was computed. The accumulated depreciation is the
+// engine's figure at the period end; the section 179 expense of the first
+// year in service is not in it yet (it enters the prior depreciation at the
+// close of that year), so it is added here.
+void KeepYear(int y, double depr) {
+  auto& P = Projection;
+  BookYears& b = P.ProjYear;
+  const auto& M = FAMethArr;
+  b.Years = y;
+  b.YearEnd[y] = P.ProjFyEndDate;
+  const std::string method = PADIT(M.MethodCode, " ", "R", 3).substr(0, 3);
+  for (int i = 0; i < 3; ++i) b.Method[y][i] = method[i];
+  b.Method[y][3] = '\0';
+  b.Depr[y] = depr;
+  b.Sec179[y] = CompareTolerant(M.YearInLife, 1) == 0 ? M.Sec179Expense : 0;
+  b.Accum[y] = M.AccumDeprEnd + b.Sec179[y];
+  b.NetBook[y] = M.Cost - b.Accum[y];
+}
+
+// The start of a book's figures: found, its convention and in-service date.
+void StartBookYears() {
+  BookYears& b = Projection.ProjYear;
+  b.Found = 1;
+  b.Years = 0;
+  b.Convention = FAMethAsset.ConventionCode.substr(0, 1);
+  b.InService = FAMethAsset.InServiceDate;
+}
+
+// Adds the asset's three books into the page accumulators. The amounts of
+// each year are kept with the asset as well, so that the schedule shows the
+// very values the pages add up.
+void AccumulateAsset(bool withBook2, bool withBook3) {
+  auto& P = Projection;
+  auto& R = P.Current;
+  R.OnPage1 = withBook2 ? 1 : 0;
+  R.OnPages23 = withBook3 ? 1 : 0;
+  R.AmtKind = P.AssetAmtKind;
+  for (int y = 1; y <= ProjYears; ++y) {
+    R.BkDiff[y] = R.AmtDiff[y] = R.Pref[y] = R.Adj[y] = 0;
+    if (withBook2) {
+      const double d = P.BkDepr(y) - P.FdDepr(y);
+      P.FdTotalBk(y) += P.FdDepr(y);
+      P.BkTotal(y) += P.BkDepr(y);
+      P.BkDiff(y) += d;
+      R.BkDiff[y] = d;
+    }
+    if (withBook3) {
+      const double d = P.FdDepr(y) - P.AmtDepr(y);
+      P.FdTotalAmt(y) += P.FdDepr(y);
+      P.AmtTotal(y) += P.AmtDepr(y);
+      P.AmtDiff(y) += d;
+      R.AmtDiff[y] = d;
+      if (P.AssetAmtKind == "M") {
+        // An AMT adjustment item counts with its sign.
+        P.AdjTotal(y) += d;
+        P.CombinedTotal(y) += d;
+        R.Adj[y] = d;
+      } else {
+        // A preference item counts only when book 1 exceeds book 3.
+        const double p = MaxDbl(0, d);
+        P.PrefTotal(y) += p;
+        P.CombinedTotal(y) += p;
+        R.Pref[y] = p;
+      }
+    }
+  }
+}
+
+// Projects the current master in the three books and accumulates it; sets
+// Current.LeftOut when the asset enters no total.
+void ProjectAsset() {
+  auto& P = Projection;
+  if (Blank(P.BookCode[1])) {
+    P.Current.LeftOut = 1;
+    return;
+  }
   const FAMasterAssetRec master = FAMasterAsset;
   const HoldMaster hold(master);
 
   std::string book = P.BookCode[1];
   int32_t fyEnd = P.RunFyEndDate;
   // An asset without a book-1 record is left out of every total.
-  if (DepCalc(book, fyEnd) != 0) return;
+  if (DepCalc(book, fyEnd) != 0) {
+    P.Current.LeftOut = 1;
+    return;
+  }
   MatNum(P.FdDepr, P.ProjDepr);
   P.Book1Found = 1;
+  KeepBook(1);
 
   if (!Blank(P.BookCode[2])) {
     book = P.BookCode[2];
@@ -179,6 +276,7 @@ void GetAssetInfo() {
     } else {
       P.Book2Found = 1;
       MatNum(P.BkDepr, P.ProjDepr);
+      KeepBook(2);
     }
   } else {
     P.Book2Missing = 1;
@@ -193,38 +291,25 @@ void GetAssetInfo() {
       P.Book3Found = 1;
       MatNum(P.AmtDepr, P.ProjDepr);
       P.AssetAmtKind = FAMethAsset.AmtItemKind.substr(0, 1);
+      KeepBook(3);
     }
   } else {
     P.Book3Missing = 1;
   }
 
-  if (P.Book2Missing == 1 && P.Book3Missing == 1) return;
-
-  const bool withBook2 = !Blank(P.BookCode[2]) && P.Book2Missing == 0;
-  const bool withBook3 = !Blank(P.BookCode[3]) && P.Book3Missing == 0;
-  for (int y = 1; y <= ProjYears; ++y) {
-    if (withBook2) {
-      P.FdTotalBk(y) += P.FdDepr(y);
-      P.BkTotal(y) += P.BkDepr(y);
-      P.BkDiff(y) += P.BkDepr(y) - P.FdDepr(y);
-    }
-    if (withBook3) {
-      P.FdTotalAmt(y) += P.FdDepr(y);
-      P.AmtTotal(y) += P.AmtDepr(y);
-      P.AmtDiff(y) += P.FdDepr(y) - P.AmtDepr(y);
-      const double d = P.FdDepr(y) - P.AmtDepr(y);
-      if (P.AssetAmtKind == "M") {
-        // An AMT adjustment item counts with its sign.
-        P.AdjTotal(y) += d;
-        P.CombinedTotal(y) += d;
-      } else {
-        // A preference item counts only when book 1 exceeds book 3.
-        const double p = MaxDbl(0, d);
-        P.PrefTotal(y) += p;
-        P.CombinedTotal(y) += p;
-      }
-    }
+  if (P.Book2Missing == 1 && P.Book3Missing == 1) {
+    P.Current.LeftOut = 2;
+    return;
   }
+  AccumulateAsset(!Blank(P.BookCode[2]) && P.Book2Missing == 0, !Blank(P.BookCode[3]) && P.Book3Missing == 0);
+}
+}  // namespace
+
+void GetAssetInfo() {
+  TRACEPROC("FAPROCAL: GetAssetInfo");
+  if (Projection.KeepResults == 1) StartResult();
+  ProjectAsset();
+  if (Projection.KeepResults == 1) ScheduleAsset(Projection.Current);
 }
 
 int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefore) {
@@ -282,7 +367,17 @@ int DepCalc(std::string& book, int32_t& fyEnd) {
   bool retiredBefore = false;
   const int status = StartAssetBook(bookCode, fyEnd, retiredBefore);
   if (status != 0) return status;
-  if (retiredBefore) return 0;
+  const bool keep = P.KeepResults == 1;
+  if (keep) StartBookYears();
+  if (retiredBefore) {
+    if (keep) {
+      // Year 1 as the records hold it, without depreciation.
+      KeepYear(1, 0);
+      P.ProjYear.Sec179[1] = 0;
+      P.ProjYear.Years = 0;
+    }
+    return 0;
+  }
 
   for (int y = 1;; ++y) {
     ShowYear(y);
@@ -294,6 +389,7 @@ int DepCalc(std::string& book, int32_t& fyEnd) {
         NoteLeftOut(bookCode, y, VerifyRejectReason);
     }
     P.ProjDepr(y) = YearAmount();
+    if (keep) KeepYear(y, P.ProjDepr(y));
     if (CompareTolerant(P.ProjDepr(y), 0) != 0) P.StartZeroAllowed = 0;
     if (y == ProjYears) break;
     if (CompareTolerant(P.ProjDepr(y), 0) == 0 && P.StartZeroAllowed == 0) break;

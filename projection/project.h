@@ -17,6 +17,39 @@
 
 constexpr int ProjYears = 64;
 
+// What the projection of one asset gave in one book, year by year: the
+// figures the per-asset schedule shows. Element y belongs to projected year
+// y (element 0 unused); years after Years hold nothing.
+struct BookYears {
+  int16_t Found = 0;          // the asset has a method record in the book
+  int Years = 0;              // years projected; 0 when retired before the current year
+  std::string Convention;     // ConventionCode of the method record
+  int32_t InService = 0;      // MMDDYYYY
+  int32_t YearEnd[ProjYears + 1] = {};   // fiscal year end of each year (MMDDYYYY)
+  char Method[ProjYears + 1][4] = {};    // the method of each year (a switch shows)
+  double Depr[ProjYears + 1] = {};       // the year's depreciation as the report counts it
+  double Accum[ProjYears + 1] = {};      // accumulated depreciation at the year's end
+  double NetBook[ProjYears + 1] = {};    // cost less the accumulated depreciation
+  double Sec179[ProjYears + 1] = {};     // section 179 expense taken in the year
+};
+
+// One asset of the run: its books and what it added to each page. The page
+// amounts are the very values added into the accumulators, so the report is
+// the sum of its schedule by construction.
+struct AssetResult {
+  std::string Number;         // asset number (12 characters)
+  std::string Description;    // master description (36 characters)
+  BookYears Book[4];          // entries 1..3 as BookCode
+  int16_t LeftOut = 0;        // 1: no book-1 record; 2: neither book 2 nor book 3
+  int16_t OnPage1 = 0;        // counted on page 1 (books 1 and 2)
+  int16_t OnPages23 = 0;      // counted on pages 2 and 3 (books 1 and 3)
+  std::string AmtKind;        // AmtItemKind of book 3
+  double BkDiff[ProjYears + 1] = {};   // book 2 - book 1, page 1
+  double AmtDiff[ProjYears + 1] = {};  // book 1 - book 3, page 2
+  double Pref[ProjYears + 1] = {};     // AMT preference, page 3
+  double Adj[ProjYears + 1] = {};      // AMT adjustment, page 3
+};
+
 struct ProjectionState {
   ProjectionState();
 
@@ -37,6 +70,13 @@ struct ProjectionState {
   int16_t Book1Found = 0, Book2Found = 0, Book3Found = 0;
   int16_t Book2Missing = 0, Book3Missing = 0;
   std::string AssetAmtKind;
+
+  // The asset being projected, for the schedule: filled only when
+  // KeepResults is 1 (a schedule was asked for). ProjYear holds the figures
+  // of the DepCalc just run. Per worker when the projection runs in workers.
+  int16_t KeepResults = 0;
+  BookYears ProjYear;
+  AssetResult Current;
 
   // Projection dates.
   int32_t ProjFyEndDate = 0;

@@ -8,6 +8,7 @@
 #include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
 #include "projection/output.h"
+#include "projection/schedule_run.h"
 #include "ui/dialog.h"
 #include "ui/message.h"
 #include "util/util.h"
@@ -32,6 +33,7 @@ void UserAbort() {
 
   DISPMESSAGE("Aborting Process");
   CloseRptFile();
+  AbandonSchedule();
   std::string name = QPRTRIM(ReportFileName);
   if (!name.empty()) {
     int err = DosKill(name);

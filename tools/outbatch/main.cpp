@@ -15,6 +15,7 @@
 // The report program hands on why a run failed and which assets it left out
 // of the totals (driver/outcome.h); outbatch says both on standard error.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "platform/chain/common.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"
+#include "platform/hostfile/hostfile.h"
+#include "projection/schedule.h"
+#include "projection/schedule_run.h"
 #include "util/cli.h"
 #include "util/util.h"
 
@@ -35,14 +39,18 @@ const char* const kStateField = "OutbatchState";
 
 const char* const kUsage =
     "usage: outbatch [--report N] [--from ASSET] [--to ASSET] [--books B1,B2,B3]\n"
-    "                [--device printer|disk|screen] [--tag C] [--as-of fye|calc] [--copies N]";
+    "                [--device printer|disk|screen] [--tag C] [--as-of fye|calc] [--copies N]\n"
+    "                [--schedule FILE [--force]]";
 const char* const kDescription =
     "Requests a report of the entity named by the system control file of the current\n"
     "directory and starts the report program. Defaults: report 15 (FAS-96 PROJECTION\n"
     "REPORT), all assets, books FD,BK,AM, device screen, tag A, figures as of fiscal year\n"
     "end, one copy. The report goes to the print utility (printer, screen) or stays in\n"
     "the data directory as FWDS + WSID + tag + .DAT (disk), and outbatch then says\n"
-    "where it is. Exit status: 0 the report was written, 1 the run failed, 2 a bad option.\n";
+    "where it is. --schedule also writes the per-asset schedule of the same run to FILE:\n"
+    "CSV (.csv), a workbook (.xlsx) or a web page with charts (.html); an existing FILE\n"
+    "is replaced only with --force. Exit status: 0 the report (and the schedule) was\n"
+    "written, 1 the run failed, 2 a bad option.\n";
 
 struct Request {
   int Report = 15;
@@ -53,6 +61,8 @@ struct Request {
   std::string Tag = "A";
   std::string AsOf = "1";
   int Copies = 1;
+  std::string Schedule;  // host path, "" = none
+  bool Force = false;
 };
 
 bool WholeNumber(const std::string& s, int lo, int hi, int& out) {
@@ -70,7 +80,8 @@ std::string Upper(std::string s) {
 
 // The options as given, before they are checked.
 struct OptionText {
-  std::string Report, From, To, Books, Device, Tag, AsOf, Copies;
+  std::string Report, From, To, Books, Device, Tag, AsOf, Copies, Schedule;
+  bool Force = false;
 };
 
 void DeclareOptions(CLI::App& app, OptionText& o) {
@@ -82,6 +93,8 @@ void DeclareOptions(CLI::App& app, OptionText& o) {
   app.add_option("--tag", o.Tag, "one letter or digit in the report file name (default A)");
   app.add_option("--as-of", o.AsOf, "fye (fiscal year end) or calc (default fye)");
   app.add_option("--copies", o.Copies, "printed copies, 1 to 9 (default 1)");
+  app.add_option("--schedule", o.Schedule, "also write the per-asset schedule to FILE (.csv, .xlsx or .html)");
+  app.add_flag("--force", o.Force, "with --schedule: replace an existing FILE");
 }
 
 // The checked request; "" when every option is right, else the reason.
@@ -129,6 +142,19 @@ std::string CheckOptions(const CLI::App& app, const OptionText& o, Request& r) {
     else return "--as-of takes fye or calc";
   }
   if (given("--copies") && !WholeNumber(o.Copies, 1, 9, r.Copies)) return "--copies takes a number from 1 to 9";
+  if (o.Force && !given("--schedule")) return "--force goes with --schedule";
+  if (given("--schedule")) {
+    if (ScheduleFormatOf(o.Schedule) == ScheduleFormat::None)
+      return "--schedule takes a file name ending in .csv, .xlsx or .html";
+    std::error_code ec;
+    r.Schedule = std::filesystem::absolute(o.Schedule, ec).lexically_normal().string();
+    if (ec) return "--schedule: " + ec.message();
+    r.Force = o.Force;
+    std::string reason;
+    // Refused at once, before the run: nothing is projected for a file that
+    // cannot be made.
+    if (HostFileCheck(r.Schedule, r.Force, reason) != 0) return "the schedule cannot be written: " + reason;
+  }
   return "";
 }
 
@@ -179,15 +205,32 @@ int ReportOutcome() {
   ReportRequest.Other[kStateField] = "DONE";
   std::string error;
   CommonWrite(CommonPath(), COMMONBLOCK, error);
-  if (failure.Reason.empty() && state == "0" && written) {
+  const auto& other = ReportRequest.Other;
+  const bool scheduled = other.count(ScheduleFileField) && !other.at(ScheduleFileField).empty();
+  const std::string outcome = other.count(ScheduleOutcomeField) ? other.at(ScheduleOutcomeField) : "";
+  const bool scheduleWritten = !scheduled || outcome == "WRITTEN";
+  if (failure.Reason.empty() && state == "0" && written && scheduleWritten) {
     std::printf("outbatch: the report was written to %s\n", host.c_str());
+    if (scheduled) std::printf("outbatch: the schedule was written to %s\n", other.at(ScheduleFileField).c_str());
     ReportLeftOutLines("outbatch", leftOut);
     return 0;
+  }
+  if (!scheduleWritten) {
+    const std::string why = outcome.rfind("FAILED: ", 0) == 0
+                                ? outcome.substr(8)
+                                : "the schedule " + other.at(ScheduleFileField) + " was not written: the report run did not finish it";
+    std::fprintf(stderr, "outbatch: %s\n", why.c_str());
   }
   if (!failure.Reason.empty()) {
     const std::string file = failure.File.empty() ? std::string() : HostOf(failure.File);
     std::fprintf(stderr, "outbatch: the report run failed: %s\n",
                  RunFailureLine(failure, file, TXCMPG() + "ERRHLP" + SYS(7)).c_str());
+    return 1;
+  }
+  if (state == "0" && written) {
+    // The report is whole; only its schedule is missing.
+    std::printf("outbatch: the report was written to %s\n", host.c_str());
+    ReportLeftOutLines("outbatch", leftOut);
     return 1;
   }
   // Run state "0" says the report program reached its normal end; without a
@@ -255,6 +298,10 @@ int SendRequest(const Request& r) {
   q.FileTag = r.Tag;
   q.CopiesFlag = std::to_string(r.Copies);
   q.Other[kStateField] = "SENT";
+  if (!r.Schedule.empty()) {
+    q.Other[ScheduleFileField] = r.Schedule;
+    q.Other[ScheduleReplaceField] = r.Force ? "Y" : "N";
+  }
   CHAINRETURN = "OUTBATCH.EXE";
   // The run state is cleared first, so that a run that never ends normally
   // is not taken for one that did.

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "database/runtime/trace.h"
 #include "platform/chain/common.h"
 #include "platform/dos/dos.h"
+#include "platform/hostfile/hostfile.h"
+#include "projection/picture.h"
 #include "util/cli.h"
 #include "util/util.h"
 
@@ -158,15 +161,67 @@ int Print(const std::string& text, int copies) {
   return 0;
 }
 
+// The report data file named in the common block (or report, a host path)
+// as one web page with its pages as tables and its charts, at out.
+int WriteHtml(const std::string& out, bool force, const std::string& report) {
+  TRACEPROC("SPOOLOUT/WriteHtml%");
+  std::string reason;
+  if (HostFileCheck(out, force, reason) != 0) {
+    std::fprintf(stderr, "spoolout: the page cannot be written: %s\n", reason.c_str());
+    return EXIT_USAGE;
+  }
+  std::string path = report;
+  if (path.empty()) {
+    ReceiveCommon();
+    path = QPTRIM(ReportFileName);
+    if (path.empty()) {
+      std::fprintf(stderr, "spoolout: the common block names no report file (give one with --report)\n");
+      return 1;
+    }
+  } else if (path[0] != '/') {
+    std::error_code ec;
+    path = std::filesystem::absolute(path, ec).string();  // a host path as the user gave it
+  }
+  std::string text;
+  if (!ReadReport(path, text, reason)) {
+    std::fprintf(stderr, "spoolout: %s\n", reason.c_str());
+    return 1;
+  }
+  ReportPicture picture;
+  if (PictureOfReportText(text, picture, reason) != 0) {
+    std::fprintf(stderr, "spoolout: %s cannot be shown: %s\n", path.c_str(), reason.c_str());
+    return 1;
+  }
+  picture.Source = path;
+  const int err = WritePictureFile(picture, out, force);
+  if (err != 0) {
+    std::fprintf(stderr, "spoolout: the page %s was not written: %s\n", out.c_str(), HostFileErrorText(err).c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "spoolout: the report was written as a web page to %s\n", out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TRACEPROC("SPOOLOUT/main%");
-  auto app = CliApp("spoolout", "usage: spoolout (started by a chain)",
+  auto app = CliApp("spoolout",
+                    "usage: spoolout (started by a chain)\n"
+                    "       spoolout --html FILE [--force] [--report DATFILE]",
                     "Shows the report data file named in the common block (FWD_COMMON) on the terminal\n"
-                    "for device 3, or sends it to the print spooler for device 1.\n");
+                    "for device 3, or sends it to the print spooler for device 1. With --html, writes\n"
+                    "that report (or DATFILE, written earlier) as one web page with its pages and\n"
+                    "charts to FILE.\n");
+  std::string html, report;
+  bool force = false;
+  app->add_option("--html", html, "write the report as a web page to FILE");
+  app->add_flag("--force", force, "with --html: replace an existing FILE");
+  app->add_option("--report", report, "with --html: the report data file to show (a host path)");
   const int parsed = CliParse(*app, argc, argv);
   if (parsed >= 0) return parsed;
+  if ((force || !report.empty()) && html.empty()) return CliUsageError(*app, "--force and --report go with --html");
+  if (!html.empty()) return WriteHtml(html, force, report);
   ReceiveCommon();
   MODULESTART("SPOOLOUT");
   const std::string name = QPTRIM(ReportFileName);
