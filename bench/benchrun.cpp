@@ -134,6 +134,10 @@ std::string WriteReportRequest(const BenchInstall& inst) {
   q.AsOfKind = "1";
   q.FileTag = "A";
   q.CopiesFlag = "0";
+  if (!inst.Schedule.empty()) {
+    q.Other["ScheduleFile"] = inst.Schedule;
+    q.Other["ScheduleReplace"] = "Y";
+  }
   std::string error;
   if (CommonWrite(common.string(), block, error) != 0) return "common block not written: " + error;
   return {};
@@ -176,5 +180,7 @@ RunFigures RunReport(const BenchInstall& inst) {
   r.PeakKb = use.ru_maxrss;
   r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.ReportBytes = fs::exists(r.Report, ec) ? static_cast<long>(fs::file_size(r.Report, ec)) : -1;
+  if (!inst.Schedule.empty())
+    r.ScheduleBytes = fs::exists(inst.Schedule, ec) ? static_cast<long>(fs::file_size(inst.Schedule, ec)) : -1;
   return r;
 }

@@ -11,6 +11,7 @@ struct BenchInstall {
   std::string BinDir;   // where fwdsched is
   int Assets = 0;
   uint32_t Seed = 0;
+  std::string Schedule; // host path of a per-asset schedule to write too ("" = none)
 };
 
 // Prepares (or reuses, when it was made from the same count and seed) the
@@ -23,6 +24,7 @@ struct RunFigures {
   double CpuSeconds = 0;   // user + system of the run
   long PeakKb = 0;         // largest resident set of the run
   long ReportBytes = 0;    // size of the report data file
+  long ScheduleBytes = 0;  // size of the schedule, when one was asked for
   std::string Report;      // host path of the report data file
 };
 

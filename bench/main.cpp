@@ -3,9 +3,10 @@
 //   fwd_bench generate --assets N [--seed S] --root DIR
 //       writes an installation with a generated entity of N assets under DIR
 //       (drive C); the same N and S always give the same entity
-//   fwd_bench run --assets N [--seed S] --root DIR
+//   fwd_bench run --assets N [--seed S] --root DIR [--schedule FILE]
 //       the same, then one whole report run on it: seconds, CPU seconds,
-//       peak memory and the report data file
+//       peak memory and the report data file (and the per-asset schedule,
+//       .csv, .xlsx or .html, written in the same run)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: fwd_bench generate|run --assets N [--seed S] --root DIR\n"
+               "usage: fwd_bench generate|run --assets N [--seed S] --root DIR [--schedule FILE]\n"
                "       fwd_bench [benchmark options]\n");
   return 2;
 }
@@ -44,6 +45,8 @@ int Command(int argc, char** argv) {
       inst.Seed = static_cast<uint32_t>(s);
     } else if (opt == "--root") {
       inst.Root = value;
+    } else if (opt == "--schedule") {
+      inst.Schedule = value;
     } else {
       return Usage();
     }
@@ -58,7 +61,8 @@ int Command(int argc, char** argv) {
   const RunFigures r = RunReport(inst);
   std::printf("assets %d  exit %d  seconds %.3f  cpu %.3f  peak %.1f MB  report %ld bytes (%s)\n", inst.Assets,
               r.ExitCode, r.Seconds, r.CpuSeconds, r.PeakKb / 1024.0, r.ReportBytes, r.Report.c_str());
-  return r.ExitCode == 0 && r.ReportBytes > 0 ? 0 : 1;
+  if (!inst.Schedule.empty()) std::printf("schedule %ld bytes (%s)\n", r.ScheduleBytes, inst.Schedule.c_str());
+  return r.ExitCode == 0 && r.ReportBytes > 0 && (inst.Schedule.empty() || r.ScheduleBytes > 0) ? 0 : 1;
 }
 
 }  // namespace
