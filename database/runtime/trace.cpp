@@ -217,7 +217,8 @@ void DOTESTFLAGSTUFF(std::string_view tag, std::string_view message) {
   if (TRACE.InTestFlag) return;  // the handler's own messages and files
   TRACE.InTestFlag = true;
   KeepTraceName keep;
-  const std::string proc = keep.saved ? keep.saved : "";
+  // The program's routine, also when the message line's own routines call.
+  const std::string proc = TraceToolkit::RunRoutine();
   const std::string digits = NumTextTrim(TESTFLAG);
   char d = digits.empty() ? '0' : digits.back();
   if (d == '3') {

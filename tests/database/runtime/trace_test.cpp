@@ -79,6 +79,13 @@ TEST_F(TraceTest, TraceFileMemoryAndTimingLines) {
       << text;
   EXPECT_NE(text.find("FAPROCAL: Dates1Time since last msg= 0  TIMER= 36000 \r\nDS:THREE\r\n"), std::string::npos)
       << text;
+  // Through the message line the line still names the program's routine,
+  // not the message line's.
+  DISPMESSAGE("FOUR");
+  const std::string after = fwdtest::ReadFile(Inst->Path("FAS/DATA/WKDSPM07.TMP"));
+  EXPECT_TRUE(std::regex_search(after, std::regex("\r\nFAPROCAL: Dates1\\( 0 \\): [^\r]*NoEMM\r\nDM:FOUR\r\n")))
+      << after;
+  EXPECT_STREQ(TRACEPROCNAME, "FAPROCAL: Dates1");
 }
 
 TEST_F(TraceTest, AWorkstationIdentifierWithAPathMakesNoTraceFile) {
