@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,21 +18,31 @@
 namespace {
 
 // A folder of this process's own: the test cases run as parallel processes
-// and build help files of the same names.
-std::string OwnTempDir() {
-  std::string pattern = ::testing::TempDir() + "fwd_help_XXXXXX";
-  if (!mkdtemp(pattern.data())) return ::testing::TempDir();
-  return pattern + "/";
+// and build help files of the same names. It is made when a test first
+// needs it (not for every start of the test program, listing the tests
+// included) and removed with everything in it when the process ends.
+struct OwnTempDir {
+  std::string Path;
+  OwnTempDir() {
+    std::string pattern = ::testing::TempDir() + "fwd_help_XXXXXX";
+    Path = mkdtemp(pattern.data()) ? pattern + "/" : ::testing::TempDir();
+  }
+  ~OwnTempDir() {
+    if (Path != ::testing::TempDir()) std::filesystem::remove_all(Path);
+  }
+};
+const std::string& Dir() {
+  static const OwnTempDir dir;
+  return dir.Path;
 }
-const std::string DIR = OwnTempDir();
 
 std::string Chr(int c) { return std::string(1, static_cast<char>(c)); }
 
 // Builds a help file from source text; the file's name.
 std::string MakeHelp(const std::string& name, const std::string& source) {
-  std::string src = DIR + name + ".txt";
+  std::string src = Dir() + name + ".txt";
   std::ofstream(src) << source;
-  std::string file = DIR + name;
+  std::string file = Dir() + name;
   std::string message;
   EXPECT_EQ(BuildHelpFile(src, file, message), 0) << message;
   std::remove(src.c_str());
@@ -158,14 +169,14 @@ TEST_F(Help, MissingTopicWarnsOnlyForHlpqFiles) {
   EXPECT_EQ(screen, 0);
 
   screen = 0;
-  SHOWHELPTOPIC("00053", screen, DIR + "NOSUCHFILE");
+  SHOWHELPTOPIC("00053", screen, Dir() + "NOSUCHFILE");
   EXPECT_EQ(screen, 19012);
   EXPECT_EQ(BTVFILENAME[20], "");  // the help file is closed again
 }
 
 TEST_F(Help, UnusableHelpFilesAreRefused) {
   // A header whose window does not fit the screen.
-  std::string bad = DIR + "BADHDR";
+  std::string bad = Dir() + "BADHDR";
   std::string spec = BuildFileSpec(HELP_RECORD_LEN, 1, 0, 0, 0) + BuildKeySpec(1, 7, 0, 0, 0, 0);
   ASSERT_EQ(CreateBtrieveFile(bad, spec, 0), 0);
   int16_t slot = 0;
@@ -181,7 +192,7 @@ TEST_F(Help, UnusableHelpFilesAreRefused) {
   EXPECT_EQ(screen, 19030);
 
   // Records of another length.
-  std::string shortRec = DIR + "SHORTREC";
+  std::string shortRec = Dir() + "SHORTREC";
   ASSERT_EQ(CreateBtrieveFile(shortRec, BuildFileSpec(40, 1, 0, 0, 0) + BuildKeySpec(1, 7, 0, 0, 0, 0), 0), 0);
   slot = 0;
   key = shortRec + " ";
@@ -196,7 +207,7 @@ TEST_F(Help, UnusableHelpFilesAreRefused) {
   EXPECT_EQ(screen, 19022);
 
   // Not a record-manager file at all.
-  std::string junk = DIR + "JUNKHELP";
+  std::string junk = Dir() + "JUNKHELP";
   std::ofstream(junk) << "just text";
   screen = 0;
   SHOWHELPTOPIC("BIG", screen, junk);
