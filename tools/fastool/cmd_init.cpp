@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "database/calctables.h"
 #include "database/runtime/trace.h"
@@ -53,20 +54,59 @@ const char* const kInitDescription =
     "drive map (DIR/fwd.env, to source), the program, entity and data directories,\n"
     "the calculation tables file and the help files built from their sources, and\n"
     "the sample entity 001 imported from SOURCE-DATA/sample/assets.csv.\n"
-    "SOURCE-DATA is the data folder of the source tree (found from the program's\n"
-    "own directory when not given). A DIR that exists and is not empty is refused;\n"
-    "--force replaces it with a fresh installation.\n";
+    "SOURCE-DATA is the data folder (when not given: the installed one,\n"
+    "PREFIX/share/fwdsched/data, else the source tree's). A DIR that exists and is\n"
+    "not empty is refused; --force replaces it with a fresh installation, unless\n"
+    "it holds entity files other than the untouched sample (a user's entities are\n"
+    "never replaced).\n";
 
-// The source tree's data folder, searched upward from the program directory.
+// The data folder (calctables, help, sample): installed beside the
+// programs (PREFIX/share/fwdsched/data for PREFIX/bin), else the source
+// tree's, searched upward from the program directory, else the source tree
+// this program was built from (a build directory anywhere).
 std::string FindDataDir() {
   TRACEPROC("FASTOOL/FindDataDir$");
-  fs::path dir = RunningProgramDirectory();
+  auto usable = [](const fs::path& d) { return fs::exists(d / "calctables" / "tables.csv"); };
+  const fs::path bin = RunningProgramDirectory();
+  const fs::path installed = bin.parent_path() / "share" / "fwdsched" / "data";
+  if (!bin.empty() && usable(installed)) return installed.string();
+  fs::path dir = bin;
   for (int up = 0; up < 5 && !dir.empty(); ++up) {
-    if (fs::exists(dir / "data" / "calctables" / "tables.csv")) return (dir / "data").string();
+    if (usable(dir / "data")) return (dir / "data").string();
     if (dir == dir.parent_path()) break;
     dir = dir.parent_path();
   }
+#ifdef FWD_SOURCE_DATA_DIR
+  if (usable(FWD_SOURCE_DATA_DIR)) return FWD_SOURCE_DATA_DIR;
+#endif
   return "";
+}
+
+// The mark of an installation made by init: its sample entity file is the
+// one init made as long as it is not newer than the mark.
+const char* const kSampleMark = ".fwd-sample";
+
+// The entity files of dir that are not the untouched sample entity: a user's
+// entities, which --force must not replace.
+std::vector<std::string> UserEntities(const fs::path& dir) {
+  TRACEPROC("FASTOOL/UserEntities");
+  std::vector<std::string> found;
+  std::error_code ec;
+  const fs::path entities = dir / "FAS" / "ENTITY";
+  if (!fs::is_directory(entities, ec)) return found;
+  const std::string sample = std::string("FA") + kEntityNumber + ".BTV";
+  const fs::path mark = dir / kSampleMark;
+  for (const fs::directory_entry& e : fs::directory_iterator(entities, ec)) {
+    const std::string name = e.path().filename().string();
+    // Entity files end in .BTV; their lock and journal files are no entities.
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".BTV") != 0) continue;
+    if (name == sample && (!fs::exists(mark, ec) || fs::last_write_time(e.path(), ec) <= fs::last_write_time(mark, ec)))
+      continue;
+    found.push_back(name);
+  }
+  return found;
 }
 
 std::string ControlBlock() {
@@ -176,6 +216,10 @@ bool Build(const fs::path& stage, const fs::path& dir, const fs::path& data, std
   for (const std::string& w : warnings)
     std::fprintf(stderr, "fastool init: warning: %s\n", FromCodePage437(w).c_str());
   std::printf("sample entity %s: %d assets\n", kEntityNumber, imported);
+  if (!WriteText(stage / kSampleMark, "made by fastool init; the sample entity is untouched while it is not newer\n")) {
+    message = "cannot write " + std::string(kSampleMark);
+    return false;
+  }
   return true;
 }
 
@@ -202,6 +246,16 @@ int CmdInit(const std::vector<std::string>& args) {
   const bool empty = !exists || fs::is_empty(dir, ec);
   if (!empty && !force) {
     ToolReason("init", dir.string() + " exists and is not empty (--force replaces it)");
+    return 1;
+  }
+  // A user's own entities are never replaced, not even with --force.
+  const std::vector<std::string> own = UserEntities(dir);
+  if (!own.empty()) {
+    std::string names;
+    for (const std::string& n : own) names += (names.empty() ? "" : ", ") + n;
+    ToolReason("init", dir.string() + " holds entity files that are not the untouched sample (" + names +
+                           "); it is not replaced. Keep your entities in an installation of your own "
+                           "(fastool init OTHER-DIR), or move them away first");
     return 1;
   }
   const fs::path data = !dataArg.empty() ? fs::path(HostAbsolute(dataArg)) : fs::path(FindDataDir());
