@@ -67,7 +67,9 @@ void TakeRetirement() {
   P.RetProceeds = R.SaleProceeds;
   P.RetRecapture = R.Recapture;
   P.Ret340 = R.AltRetiredDepr;
-  if (P.AdrConventionFlag == 0 && !IsZero(M.Cost)) P.RetiredFraction = R.RetiredCost / M.Cost;
+  // A share of the asset, never below none nor above all of it: a
+  // negative retired cost would otherwise grow every amount at the close.
+  if (P.AdrConventionFlag == 0 && !IsZero(M.Cost)) P.RetiredFraction = MinDbl(1, MaxDbl(0, R.RetiredCost / M.Cost));
   // A whole retirement removes nothing here; the asset stays retired.
   if (CompareTolerant(R.RetiredCost, M.Cost) == 0 && P.AdrConventionFlag == 0) P.RetiredFraction = 0;
   if (P.AdrConventionFlag == 1) TakeAdrKinds();

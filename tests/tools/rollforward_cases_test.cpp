@@ -144,4 +144,62 @@ TEST(RollForwardCases, ListedPropertyRecapturesAgainstTheAlternativeBuiltUpOverT
   OpenCloseFAFile(1, FAFile, s.Path("FA.BTV"), 0);
 }
 
+// Bad dates and amounts: the import names each, and no projected year of
+// such an asset recovers more than its cost, none is NaN, and every
+// projection ends (straight line, 10,000 over 60 months, unless named).
+TEST(RollForwardCases, BadDatesAndAmountsWarnAndNeverRecoverMoreThanTheCost) {
+  struct Bad {
+    const char* Asset;
+    const char* Row;  // the columns after AssetNumber,BookCode
+    const char* Warning;
+  } cases[] = {
+      {"B1", "SLM,1,1245,1993-01-01,60,10000,S,1990-06-30,5000,,,,,,,",
+       "the retirement date 1990-06-30 is before the date placed in service 1993-01-01"},
+      {"B2", "SLM,1,1245,1993-01-01,60,10000,S,2090-06-30,5000,,,,,,,",
+       "the retirement date 2090-06-30 is after 2058, the last year a projection reaches"},
+      {"B3", "SLM,1,1245,1993-01-01,60,10000,S,1996-06-30,15000,,,,,,,",
+       "the retired cost 15000 is more than the cost 10000"},
+      {"B4", "SLM,1,1245,1994-01-01,60,10000,T,1990-06-30,10000,,,,,,,",
+       "the transfer date 1990-06-30 is before the date placed in service 1994-01-01"},
+      {"B5", "ACR,B,1245,1984-01-01,60,10000,,,,B,1,1980-01-01,,,,",
+       "the credit event date 1980-01-01 is before the date placed in service 1984-01-01"},
+      {"B6", "SLM,1,1245,1995-01-01,60,10000,,,,,,,5000,,,", "the units-of-production record is not used by method SLM"},
+      {"B7", "UP1,1,1245,1995-01-01,60,10000,,,,,,,,,,", "method UP1 has no units-of-production record"},
+      {"B8", "SLM,4,1245,1994-01-01,60,10000,,,,,,,,,,", "convention 4 keeps an ADR account and the asset has no ADR record"},
+      {"B9", "SLM,4,1245,1994-01-01,60,10000,,,,,,,,10000,15000,1990-01-01",
+       "the ADR retired cost 1 15000 is more than the cost 10000"},
+      {"B10", "SLM,1,1245,1995-01-01,60,0,S,1996-06-30,5000,,,,,,,", "the retired cost 5000 is more than the cost 0"},
+      {"B11", "SLM,1,1245,1993-01-01,60,10000,S,1996-06-30,-5000,,,,,,,", "the retired cost -5000 is below 0"},
+      {"B12", "SLM,1,1245,1993-01-01,60,10000,S,2030-06-30,5000,,,2031-01-01,,,,", ""},
+  };
+  std::string csv =
+      "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,ret.RetireKind,"
+      "ret.RetireDate,ret.RetiredCost,itc.ItcCode,itc.ItcElection,itc.ItcEventDate,uop.TotalUnits,adr.AccountBasis,"
+      "adr.AdrRetiredCost1,adr.AdrRetireDate1\n";
+  for (const Bad& b : cases) csv += std::string(b.Asset) + ",FD," + b.Row + "\n";
+  Scratch s("rollbad");
+  const auto e = Fastool({"entity", s.Path("FA.BTV"), "--name", "BAD", "--year-end", "1995-12-31"}, s.Dir);
+  ASSERT_EQ(e.ExitCode, 0) << e.Err;
+  const auto r = Import(s, "FA.BTV", csv);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const RecordFields stored = ReadRecords(s, "FA.BTV");
+  LoadTables();
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.Asset);
+    if (*b.Warning) EXPECT_NE(r.Err.find(std::string("asset ") + b.Asset + " book FD: " + b.Warning), std::string::npos) << r.Err;
+    const std::vector<double> p = Projected(s.Path("FA.BTV"), b.Asset, "FD");
+    double all = Num(stored, "FAMethAsset", "FD", b.Asset, "PriorAccumDepr");
+    for (double v : p) {
+      ASSERT_FALSE(std::isnan(v));
+      EXPECT_GE(v, -0.005);
+      all += v;
+    }
+    const double cost = std::string(b.Asset) == "B10" ? 0 : 10000;
+    EXPECT_LE(all, cost + 0.005);
+  }
+  // Dates within the years a projection reaches and after the asset give
+  // no warning.
+  EXPECT_EQ(r.Err.find("asset B12 "), std::string::npos) << r.Err;
+}
+
 }  // namespace

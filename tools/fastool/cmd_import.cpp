@@ -45,6 +45,7 @@
 #include "projection/rollforward.h"
 #include "projection/setup.h"
 #include "tools/fastool/fastool.h"
+#include "tools/fastool/import_dates.h"
 #include "util/cli.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -875,6 +876,8 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   for (size_t index : AssetOrder(rows)) {
     ImportRow& row = rows[index];
     std::string warning;
+    for (const std::string& w : AssetDateWarnings(row.Records, currentEnd))
+      warnings.push_back("line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": " + w);
     if (!ComputeAssetBook(row, currentEnd, years179[Sec179KeyOf(row, currentEnd)], warnings, warning)) {
       if (options.StopOnWarning) {
         message = warning + " (stopped as asked; nothing was written)";
