@@ -111,10 +111,26 @@ double CommonYearDay(double day, const DateParts& from, const DateParts& to) {
   return day;
 }
 
+// The day number by which the quarter table places a date of the tax year
+// in its quarter. A tax year that begins on the first of a month has the
+// quarters of its own months (a year beginning in July: July to September,
+// October to December, ...), so the date is placed by its month, as the
+// last day of its quarter; counting days instead would move the last days
+// of a quarter whose months are longer than those of the table's calendar
+// quarter into the next quarter (30 September is day 92 of a July year).
+// Any other year is placed by its day number.
+double QuarterDay(const DateParts& date, double dayNumber) {
+  if (!Is(TaxYearBeginParts.Day, 1)) return dayNumber;
+  const double c = CMMnthCnt(TaxYearBeginParts.Month, date.Month);  // month of the tax year, 1..12
+  if (CompareTolerant(c, 1) < 0 || CompareTolerant(c, 12) > 0) return dayNumber;
+  const int quarter = static_cast<int>(std::floor((c - 1) / 3)) + 1;
+  return QuarterTable(1, quarter);
+}
+
 // Months of the year of disposition under the mid-quarter convention.
 void MidQuarterRetireMonths() {
   const double r = RetireParts.Julian - TaxYearBeginParts.Julian + 1;
-  RetireMonths() = CMMidQtr1(CommonYearDay(r, TaxYearBeginParts, RetireParts), "D");
+  RetireMonths() = CMMidQtr1(QuarterDay(RetireParts, CommonYearDay(r, TaxYearBeginParts, RetireParts)), "D");
 }
 
 void MacrsHalfYear() {
@@ -141,7 +157,7 @@ void MacrsMidQuarter() {
     const double day = Is(InServiceParts.Month, 2) ? MinDbl(InServiceParts.Day, 28) : InServiceParts.Day;
     const double d = CMDayNYr(TaxYearBeginParts.Month, TaxYearBeginParts.Day,
                               InServiceParts.Month, day, c, 0);
-    FirstYearMonths() = CMMidQtr1(d, "A");
+    FirstYearMonths() = CMMidQtr1(QuarterDay(InServiceParts, d), "A");
   }
   if (!Is(RetireFlag(), 0)) MidQuarterRetireMonths();
   if (!FirstYear()) {

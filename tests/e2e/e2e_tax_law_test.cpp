@@ -194,3 +194,41 @@ TEST(TaxLawRun, Sec179PhaseOutAndTheLimitOfAProjectedYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mid-quarter convention in a fiscal year from July to June: the quarters
+// are those of the tax year (July-September, October-December, ...), so an
+// asset placed in service on 30 September (day 92 of the year, past the
+// 90 days of the table's calendar quarter) stays in the first quarter.
+// MACRS 5-year, 10,000: Pub 946 table A-2 (first quarter) 35, 26, 15.6,
+// 11.01, 11.01, 1.38 %; on 1 October, table A-3 (second quarter) 25, 30, 18,
+// 11.37, 11.37, 4.26 %. AM 150 % over 5 years (30 % a year), switching to
+// straight line: first quarter 10,000 x 30 % x 10.5 / 12 = 2,625; 7,375 x
+// 30 % = 2,212.50; then the 5,162.50 left over the 37.5 months left is
+// 1,652 a year (more than 30 %), and the 206.50 left in the last year.
+TEST(TaxLawRun, MidQuarterQuartersAreThoseOfAFiscalYear) {
+  const std::string header =
+      "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,MidQuarterFlag,InServiceDate,"
+      "LifeMonths,Cost,AmtItemKind\n";
+  const WholeRun q1 = ImportAndReport("mqsep30", header +
+                                                     "1,FD,PRESS,MCR,B,1245,Y,1995-09-30,60,10000.00,\n"
+                                                     "1,BK,,SLM,2,1245,,1995-09-30,60,10000.00,\n"
+                                                     "1,AM,,MDB,B,1245,Y,1995-09-30,60,10000.00,M\n",
+                                      "1996-06-30");
+  ExpectYears(Figures(q1.Report, 1, 2), {3500, 2600, 1560, 1101.18, 1101.17, 137.65, 0}, "FD, 30 September");
+  ExpectYears(Figures(q1.Report, 2, 2), {2625, 2212.50, 1652, 1652, 1652, 206.50, 0}, "AM, 30 September");
+  // BK: straight line, half year, 2,000 a year.
+  ExpectYears(Figures(q1.Report, 1, 1), {1000, 2000, 2000, 2000, 2000, 1000, 0}, "BK");
+  const WholeRun q2 = ImportAndReport("mqoct1", header +
+                                                    "1,FD,PRESS,MCR,B,1245,Y,1995-10-01,60,10000.00,\n"
+                                                    "1,BK,,SLM,2,1245,,1995-10-01,60,10000.00,\n"
+                                                    "1,AM,,MDB,B,1245,Y,1995-10-01,60,10000.00,M\n",
+                                      "1996-06-30");
+  ExpectYears(Figures(q2.Report, 1, 2), {2500, 3000, 1800, 1136.84, 1136.84, 426.32, 0}, "FD, 1 October");
+  // AM second quarter: 1,875 (7.5 months), 2,437.50, 1,706.25, then 1,676.32
+  // a year on the 3,981.25 left over 28.5 months.
+  ExpectYears(Figures(q2.Report, 2, 2), {1875, 2437.50, 1706.25, 1676.32, 1676.31, 628.62, 0}, "AM, 1 October");
+}
+
+}  // namespace
