@@ -80,4 +80,8 @@ constexpr int RetAccumEnd = 89;
 
 // An automobile's accumulated amount at full use as if there were no cap.
 constexpr int FullDecbalAccum = 90;
+// 1 when listed property was moved to the alternative system in its first
+// year (qualified business use one half or less); the unload then stores
+// the method and the life.
+constexpr int AdsFromStart = 91;
 }  // namespace WV

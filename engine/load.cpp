@@ -23,6 +23,7 @@
 #include "database/records.h"
 #include "database/runtime/trace.h"
 #include "engine/context.h"
+#include "engine/exec_slots.h"
 #include "engine/dates.h"
 #include "engine/tables.h"
 #include "util/numtext.h"
@@ -410,6 +411,12 @@ void UnloadMethod() {
   PutAmount(FAMethAsset.FirstYearMonths, AssetValue[AV::FirstYearMonths], 0);
   FAMethAsset.MethodState = RoundToInt16(AssetValue[AV::MethodState]);
   RunUnload(MethAmountsSecond);
+  // Listed property that took the alternative system from its first year
+  // keeps it: the method and its life go back into the record.
+  if (CompareTolerant(WorkValue[WV::AdsFromStart], 1) == 0) {
+    LSet(FAMethAsset.MethodCode, "ADS");
+    PutAmount(FAMethAsset.LifeMonths, AssetValue[AV::LifeMonths], 0);
+  }
   const double months =
       MaxDbl(AssetValue[AV::MonthsDepreciated],
              MaxDbl(AssetValue[AV::RetireMonths],

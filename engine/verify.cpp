@@ -184,9 +184,37 @@ void VerifyAdrDate(int slot, int julianSlot) {
   }
 }
 
+// A percent of use as a fraction: an empty (0) use is full use, and a use
+// above 100 % is full use too (more would depreciate more than the basis).
+// Listed property (a car or other "LIST" property) of a MACRS accelerated
+// method whose qualified business use is one half or less in the year it is
+// placed in service is depreciated under the alternative system (straight
+// line over the alternative period) from that year on (IRC sec.
+// 280F(b)(1)); the period is the listed life entered, else 5 years for a
+// car and the larger of 12 years and the life for other listed property.
+void AdsFromTheStart() {
+  const std::string& method = AssetText[AT::MethodCode];
+  const std::string& type = AssetText[AT::PropertyType];
+  const std::string& conv = AssetText[AT::ConventionCode];
+  if (!(method == "MCR" || method == "MDB" || method == "MSL") || !OneOf(conv, 'A', 'F')) return;
+  if (type != "AUTO" && type != "LIST") return;
+  const double qualified = AssetValue[AV::QualifiedUsePct];  // percent; 0 = full use
+  if (!Above(qualified, 0) || Above(qualified, 50)) return;
+  DateParts pis, begin, end;
+  if (!SplitInto(AssetValue[AV::InServiceDate], pis) || !SplitInto(AssetValue[AV::TaxYearBeginDate], begin) ||
+      !SplitInto(AssetValue[AV::TaxYearEndDate], end))
+    return;
+  if (Below(pis.Julian, begin.Julian) || Above(pis.Julian, end.Julian)) return;
+  const double life = AssetValue[AV::LifeMonths];
+  const double listed = AssetValue[AV::ListedLifeMonths];
+  AssetText[AT::MethodCode] = "ADS";
+  AssetValue[AV::LifeMonths] = Above(listed, 0) ? listed : MaxDbl(type == "AUTO" ? 60 : 144, life);
+  WorkValue[WV::AdsFromStart] = 1;
+}
+
 void ConvertUsePercent(int slot) {
   double& pct = AssetValue[slot];
-  pct = Above(pct, 0) ? pct * 0.01 : 1;
+  pct = Above(pct, 0) ? MinDbl(pct, 100) * 0.01 : 1;
 }
 
 // Life of the alternative method of listed property and automobiles.
@@ -368,11 +396,19 @@ void Verify() {
   MacrsPersonal = 0;
   MacrsReal = 0;
 
+  // 1a. Listed property not used predominantly for business in its first
+  // year takes the alternative system from the start.
+  AdsFromTheStart();
+
   // 2. Method and convention.
   VerifyRejectReason.clear();
   if (!CheckMethodAndConvention()) return Reject(MethodFault(AssetText[AT::MethodCode], AssetText[AT::ConventionCode]));
 
-  // 3. Declining balance ignores salvage.
+  // 3. Declining balance ignores salvage, and MACRS property (every method
+  // of the recovery classes, the remaining-basis states included) has none:
+  // its salvage counts as zero (IRC sec. 168(b)(4)). The record keeps what
+  // was entered.
+  if (MacrsPersonal == 1 || MacrsReal == 1) AssetValue[AV::Salvage] = 0;
   WorkValue[WV::SalvageUsed] = Above(WorkValue[WV::DbRate], 0) ? 0 : AssetValue[AV::Salvage];
 
   // 4. Land is never depreciated.

@@ -232,3 +232,64 @@ TEST(TaxLawRun, MidQuarterQuartersAreThoseOfAFiscalYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// A car used 40 % for business in its first year (1995) is depreciated
+// under the alternative system from the start: straight line over 5
+// years, half year (10 %, 20 %, 20 %, 20 %, 20 %, 10 %) of its business
+// basis of 8,000 (800, then 1,600), within 40 % of the caps of 1995
+// (3,060, 4,900, 2,950, 1,775: 1,224, 1,960, 1,180, 710). MACRS 200 % would
+// have given 1,600 (capped to 1,224) in 1995. After 1,600 + 800 + 1,180 +
+// 710 x 3 = 5,710 by 2000, the 2,290 left goes at 710 a year: 710, 710,
+// 710, 160. The AM book (150 %) takes the same alternative system.
+TEST(TaxLawRun, ListedPropertyAtHalfBusinessUseOrLessUsesTheAlternativeSystemFromTheStart) {
+  const WholeRun run = ImportAndReport("adsstart", std::string(kHeader) +
+                                                      "1,FD,CAR,MCR,B,AUTO,1995-06-01,60,20000.00,40,\n"
+                                                      "1,BK,,SLM,2,1245,1995-06-01,60,20000.00,40,\n"
+                                                      "1,AM,,MDB,B,AUTO,1995-06-01,60,20000.00,40,M\n");
+  const std::vector<double> fd = {800, 1600, 1180, 710, 710, 710, 710, 710};
+  ExpectYears(Figures(run.Report, 1, 2), fd, "FD");
+  ExpectYears(Figures(run.Report, 2, 2), fd, "AM");
+  // BK: straight line on 40 % of the cost: 800, then 1,600 a year.
+  ExpectYears(Figures(run.Report, 1, 1), {800, 1600, 1600, 1600, 1600, 800, 0}, "BK");
+}
+
+// Bad input gets the nearest sound figure and a warning: salvage on MACRS
+// property counts as zero (MSL 5-year of 10,000 with 1,000 salvage: 1,000,
+// then 2,000 a year, where BK's straight line keeps the salvage: 900, then
+// 1,800); section 179 above the cost is held to the business cost (9,000
+// asked of a 5,000 desk: 5,000 allowed, nothing left to depreciate); a car
+// with no business use gets the smallest use the record holds (0.1 %:
+// 40 % of nothing, never the full use an empty field would mean).
+TEST(TaxLawRun, BadInputGetsTheNearestSoundFigureAndAWarning) {
+  const WholeRun run = ImportAndReport(
+      "badinput",
+      "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,Salvage,"
+      "BusinessUsePct,Sec179Elected,AmtItemKind\n"
+      "1,FD,MACHINE,MSL,B,1245,1995-06-01,60,10000.00,1000.00,,,\n"
+      "1,BK,,SLM,2,1245,1995-06-01,60,10000.00,1000.00,,,\n"
+      "1,AM,,MSL,B,1245,1995-06-01,60,10000.00,1000.00,,,M\n"
+      "2,FD,DESK,MCR,C,1245,1995-06-01,84,5000.00,,,9000.00,\n"
+      "2,BK,,SLM,2,1245,1995-06-01,84,5000.00,,,,\n"
+      "2,AM,,MDB,C,1245,1995-06-01,84,5000.00,,,9000.00,M\n"
+      "3,FD,CAR,MCR,B,AUTO,1995-06-01,60,20000.00,,0,,\n"
+      "3,BK,,SLM,2,1245,1995-06-01,60,20000.00,,100,,\n"
+      "3,AM,,MDB,B,AUTO,1995-06-01,60,20000.00,,0,,M\n"
+      "4,FD,CAR 2003,MCR,B,AUTO,2003-06-01,60,30000.00,,,,\n");
+  for (const char* said : {"line 2: asset 1 book FD: salvage 1000 of MACRS property counts as zero",
+                           "line 4: asset 1 book AM: salvage 1000 of MACRS property counts as zero",
+                           "line 5: asset 2 book FD: section 179 expense 9000 is more than the business cost; 5000 is "
+                           "asked for",
+                           "line 8: asset 3 book FD: a car with no business use",
+                           "line 11: asset 4 book FD: the luxury-auto caps end with cars placed in service in 2000"})
+    EXPECT_NE(run.ImportOut.find(said), std::string::npos) << said << "\n" << run.ImportOut;
+  // FD 1995: asset 1 1,000 + asset 2 5,000 + the car at 0.1 % of the
+  // alternative system (20,000 x 0.1 % x 10 % = 2) = 6,002; 1996: 2,000 + 4.
+  // BK 1995: 900 + 357.14 (5,000 over 7 years, half) + 2,000 (the car at
+  // full use in BK: 20,000 / 5 / 2).
+  ExpectYears(Figures(run.Report, 1, 2), {6002, 2004}, "FD");
+  ExpectYears(Figures(run.Report, 1, 1), {900 + 357.14 + 2000, 1800 + 714.29 + 4000}, "BK");
+}
+
+}  // namespace

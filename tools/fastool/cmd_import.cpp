@@ -35,6 +35,7 @@
 #include "database/runtime/trace.h"
 #include "engine/bookvalues.h"
 #include "engine/context.h"
+#include "engine/dates.h"
 #include "engine/exec.h"
 #include "engine/load.h"
 #include "engine/sec179.h"
@@ -517,6 +518,40 @@ void NoteSec179(const ImportRow& row, double elected, double allowed, int firstY
                   why);
 }
 
+// Figures of a row that the tax law does not allow, put to the nearest
+// sound figure before the calculation, each with a note (a use above 100 %
+// is refused when the row is read): a car whose business use is given as 0 (the
+// calculation reads an empty use as full use, so the smallest use the
+// record holds is stored), salvage on MACRS property (it counts as zero),
+// and dates beyond the years of the limit tables.
+void CheckTaxInput(ImportRow& row, int32_t currentEnd, std::vector<std::string>& notes) {
+  FAMethAssetRec& m = row.Records.Meth;
+  const std::string at = "line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": ";
+  const std::string method = QPTRIM(m.MethodCode), conv = QPTRIM(m.ConventionCode), type = QPTRIM(m.PropertyType);
+  if (type == "AUTO" && HasColumn(row, "BusinessUsePct") && CompareTolerant(NumValue(m.BusinessUsePct), 0) <= 0) {
+    notes.push_back(at + "a car with no business use: an empty use would be read as full use, so 0.1 % is stored");
+    for (std::string* pct : {&m.BusinessUsePct, &m.InvestmentUsePct, &m.QualifiedUsePct, &m.Percent285})
+      if (CompareTolerant(NumValue(*pct), 0) <= 0) *pct = AmountText(0.1, 1, 5);
+  }
+  const bool macrsMethod = method == "MCR" || method == "MSL" || method == "ADS" || method == "MDB";
+  const bool macrsState = (method == "SLS" || method == "SYS") && conv.size() == 1 && conv[0] >= 'A' && conv[0] <= 'J';
+  if ((macrsMethod || macrsState) && CompareTolerant(NumValue(m.Salvage), 0) > 0)
+    notes.push_back(at + "salvage " + NumTextTrim(NumValue(m.Salvage)) + " of MACRS property counts as zero");
+  const int32_t pis = m.InServiceDate;
+  if (pis <= 0) return;
+  bool beyond = false;
+  if (type == "AUTO" && AutoLimRow(CMToJulian(pis), &beyond) > 0 && beyond)
+    notes.push_back(at + "the luxury-auto caps end with cars placed in service in 2000; a car placed in service on " +
+                    std::to_string(pis % 10000) + " gets the caps of 2000");
+  if (CompareTolerant(NumValue(m.Sec179Elected), 0) > 0) {
+    // The first day of the asset's first tax year.
+    const int32_t firstEnd = currentEnd / 10000 * 10000 + FirstYearEnd(pis, currentEnd);
+    const double begin = CMToJulian(firstEnd - 1) + 1;
+    if (Lim179Row(begin, &beyond) > 0 && beyond)
+      notes.push_back(at + "the section 179 limits end with tax years beginning in 2000; those of 2000 are used");
+  }
+}
+
 // Runs the engine on the row's records; the results are left in the row.
 // Returns false when the calculation does not accept the asset (warning set).
 // The section 179 running totals of the asset's book and first tax year are
@@ -525,6 +560,7 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, Sec179Year& year179, s
                       std::string& warning) {
   TRACEPROC("FAIMPORT/ComputeAssetBook%");
   BuildAssetBook& r = row.Records;
+  CheckTaxInput(row, currentEnd, notes);
   const double elected = NumValue(r.Meth.Sec179Elected);
   FAMethAsset = r.Meth;
   FAMethAsset.Has280FRecord = r.F280 ? 1 : 0;
