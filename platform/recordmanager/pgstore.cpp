@@ -21,7 +21,8 @@ namespace {
 
 constexpr int OP_OPEN = 0, OP_CLOSE = 1, OP_INSERT = 2, OP_UPDATE = 3, OP_DELETE = 4, OP_GETEQUAL = 5,
               OP_GETNEXT = 6, OP_GETPREV = 7, OP_GETGT = 8, OP_GETGE = 9, OP_GETLT = 10, OP_GETLE = 11,
-              OP_GETFIRST = 12, OP_GETLAST = 13, OP_CREATE = 14, OP_RESET = 28;
+              OP_GETFIRST = 12, OP_GETLAST = 13, OP_CREATE = 14, OP_BEGIN_TRANSACTION = 19,
+              OP_END_TRANSACTION = 20, OP_ABORT_TRANSACTION = 21, OP_RESET = 28;
 constexpr const char POS_MAGIC[4] = {'F', 'W', 'P', 'G'};
 constexpr size_t MAX_IDENTIFIER = 63;  // the server's longest name
 constexpr Oid BYTEAOID = 17, INT8OID = 20;
@@ -286,6 +287,8 @@ struct PgFile {
   RMFileSpec Spec;
   std::set<std::string> Prepared;
   bool Broken = false;  // the connection failed: every later call answers 2
+  bool InTransaction = false;
+  int64_t SequencePast = 0;  // highest record number brought by an insert, not yet in the sequence
   // currency
   bool HasCurrency = false;
   int CurKey = 0;
@@ -328,7 +331,10 @@ void CloseFile(PgFile* f) {
   if (!f) return;
   // The session's end releases its locks too, but only once the server has
   // seen it go; releasing them first lets another open in at once.
-  if (f->Conn && !f->Broken && PQstatus(f->Conn) == CONNECTION_OK) PQclear(PQexec(f->Conn, "SELECT pg_advisory_unlock_all()"));
+  if (f->Conn && !f->Broken && PQstatus(f->Conn) == CONNECTION_OK) {
+    if (f->InTransaction) PQclear(PQexec(f->Conn, "ROLLBACK"));  // a transaction not ended is not kept
+    PQclear(PQexec(f->Conn, "SELECT pg_advisory_unlock_all()"));
+  }
   if (f->Conn) PQfinish(f->Conn);
   delete f;
 }
@@ -969,6 +975,53 @@ int RecordFromBuffer(const PgFile& f, const void* data, int dataLength, std::str
   return RMS_OK;
 }
 
+// Moves the record-number sequence past the numbers that inserted records
+// brought with them.
+int MoveSequencePast(PgFile& f) {
+  if (f.SequencePast == 0) return RMS_OK;
+  PGresult* r = nullptr;
+  int status = Exec(f, "seq_past",
+                    "SELECT setval(q.s, GREATEST($2, COALESCE(pg_sequence_last_value(q.s), 0))) FROM (SELECT "
+                    "pg_get_serial_sequence(convert_from($1, 'UTF8'), 'recno')::regclass AS s) q",
+                    {Bytea(f.Ident), Int8(f.SequencePast)}, r, "inserting into " + f.Name);
+  if (status == RMS_OK) PQclear(r);
+  f.SequencePast = 0;
+  return status;
+}
+
+// Begin, end and abort of a transaction on one open file: its reads see
+// one snapshot and its writes become visible together at the end. A second
+// begin, and an end or abort without a begin, are refused (1). An end that
+// the server cannot commit answers its status and leaves the file as it was
+// before the begin.
+int DoTransaction(PgFile& f, int operation) {
+  if ((operation == OP_BEGIN_TRANSACTION) == f.InTransaction) return RMS_INVALID_OPERATION;
+  DropWindows(f);
+  PGresult* r = nullptr;
+  int status = RMS_OK;
+  if (operation == OP_BEGIN_TRANSACTION) {
+    status = Exec(f, "begin", "BEGIN ISOLATION LEVEL REPEATABLE READ", {}, r, "beginning a transaction on " + f.Name);
+    if (status == RMS_OK) PQclear(r);
+    f.InTransaction = status == RMS_OK;
+    f.SequencePast = 0;
+    return status;
+  }
+  if (operation == OP_END_TRANSACTION) status = MoveSequencePast(f);
+  const bool commit = operation == OP_END_TRANSACTION && status == RMS_OK;
+  const int s2 = Exec(f, commit ? "commit" : "rollback", commit ? "COMMIT" : "ROLLBACK", {}, r,
+                      "ending a transaction on " + f.Name);
+  if (s2 == RMS_OK) {
+    // A commit of a transaction that failed inside answers ROLLBACK.
+    if (commit && std::string(PQcmdStatus(r)) != "COMMIT") status = RMS_IO_ERROR;
+    PQclear(r);
+  } else if (status == RMS_OK) {
+    status = s2;
+  }
+  f.InTransaction = false;
+  f.SequencePast = 0;
+  return operation == OP_ABORT_TRANSACTION ? (s2 == RMS_OK || f.Broken ? RMS_OK : s2) : status;
+}
+
 const RMKey* AutoIncKey(const PgFile& f) {
   for (const RMKey& k : f.Spec.Keys)
     if (k.AutoIncrement) return &k;
@@ -988,36 +1041,34 @@ int DoInsert(PgFile& f, std::string& posBlock, const void* data, int dataLength,
   const int64_t given = hasAi ? static_cast<int32_t>(Get32(rec, aiAt)) : 0;
   const std::string what = "inserting into " + f.Name;
   PGresult* r = nullptr;
-  int64_t recno = 0;
-  if (given != 0) {
-    // The record brings its number: the sequence then moves past it.
-    status = Exec(f, "ins_recno", "INSERT INTO " + f.Ident + "(recno, data) VALUES($1, $2)", {Int8(given), Bytea(rec)},
-                  r, what);
-    if (status != RMS_OK) return status;
-    PQclear(r);
-    status = Exec(f, "seq_past",
-                  "SELECT setval(q.s, GREATEST((SELECT max(recno) FROM " + f.Ident +
-                      "), COALESCE(pg_sequence_last_value(q.s), 0))) FROM (SELECT "
-                      "pg_get_serial_sequence(convert_from($1, 'UTF8'), 'recno')::regclass AS s) q",
-                  {Bytea(f.Ident)}, r, what);
-    if (status == RMS_OK) PQclear(r);
-    recno = given;
-  } else if (hasAi) {
+  int64_t recno = given;
+  if (given == 0 && hasAi) {
     status = Exec(f, "nextval", "SELECT nextval(pg_get_serial_sequence(convert_from($1, 'UTF8'), 'recno'))",
                   {Bytea(f.Ident)}, r, what);
     if (status != RMS_OK) return status;
     recno = Int8From(PQgetvalue(r, 0, 0));
     PQclear(r);
     Put32(rec, aiAt, static_cast<uint32_t>(recno));
-    status = Exec(f, "ins_recno", "INSERT INTO " + f.Ident + "(recno, data) VALUES($1, $2)", {Int8(recno), Bytea(rec)},
-                  r, what);
-    if (status != RMS_OK) return status;
-    PQclear(r);
-  } else {
-    status = Exec(f, "ins", "INSERT INTO " + f.Ident + "(data) VALUES($1) RETURNING recno", {Bytea(rec)}, r, what);
-    if (status != RMS_OK) return status;
-    recno = Int8From(PQgetvalue(r, 0, 0));
-    PQclear(r);
+  }
+  // A key that exists already inserts nothing and answers 5, without
+  // failing a transaction around it.
+  if (recno != 0)
+    status = Exec(f, "ins_recno",
+                  "INSERT INTO " + f.Ident + "(recno, data) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING recno",
+                  {Int8(recno), Bytea(rec)}, r, what);
+  else
+    status = Exec(f, "ins", "INSERT INTO " + f.Ident + "(data) VALUES($1) ON CONFLICT DO NOTHING RETURNING recno",
+                  {Bytea(rec)}, r, what);
+  if (status != RMS_OK) return status;
+  const bool inserted = PQntuples(r) == 1;
+  if (inserted) recno = Int8From(PQgetvalue(r, 0, 0));
+  PQclear(r);
+  if (!inserted) return RMS_DUPLICATE_KEY;
+  if (given != 0) {
+    // The record brought its number: the sequence moves past it (at the
+    // end of a transaction, once).
+    f.SequencePast = std::max(f.SequencePast, given);
+    if (!f.InTransaction && (status = MoveSequencePast(f)) != RMS_OK) return status;
   }
   std::string keyValue = KeyValueOf(f.Spec.Keys[static_cast<size_t>(keyNumber)], recno, rec);
   SetCurrency(f, keyNumber, recno, keyValue);
@@ -1126,6 +1177,7 @@ int PgStoreCall(int operation, std::string& posBlock, void* data, int& dataLengt
   if (operation == OP_INSERT) return DoInsert(*f, posBlock, data, dataLength, keyBuffer, keyNumber);
   if (operation == OP_UPDATE) return DoUpdateOrDelete(*f, posBlock, false, data, dataLength, keyBuffer, keyNumber);
   if (operation == OP_DELETE) return DoUpdateOrDelete(*f, posBlock, true, data, dataLength, keyBuffer, keyNumber);
+  if (operation >= OP_BEGIN_TRANSACTION && operation <= OP_ABORT_TRANSACTION) return DoTransaction(*f, operation);
   if (operation < OP_GETEQUAL) return RMS_INVALID_OPERATION;
   const int bias = operation / 100;
   int base = operation % 100;
@@ -1215,6 +1267,43 @@ int PgStoreDelete(const std::string& dosPath) {
   if (status != RMS_OK) PQclear(PQexec(c, "ROLLBACK"));
   PQfinish(c);
   return status;
+}
+
+int PgStoreReadSpec(const std::string& dosPath, std::string& spec) {
+  LastMessage.clear();
+  std::string ci, name;
+  int m = MapToServer(dosPath, ci, name);
+  if (m != 1) return m == 0 ? RMS_FILE_NOT_FOUND : m;
+  int status = 0;
+  PGconn* c = Connect(ci, status);
+  if (!c) return status;
+  bool ours = false;
+  std::string format;
+  status = ReadCatalog(c, name, ours, format, spec);
+  const int64_t oid = status == RMS_OK ? TableOid(c, Quoted(c, name), status) : 0;
+  PQfinish(c);
+  if (status != RMS_OK) return status;
+  if (!ours && !oid) return RMS_FILE_NOT_FOUND;
+  RMFileSpec parsed;
+  if (!ours || !oid || format != RM_FORMAT_MAGIC || RMParseSpec(spec, parsed) != 0) return RMS_NOT_RM_FILE;
+  return RMS_OK;
+}
+
+int PgStoreExists(const std::string& dosPath) {
+  LastMessage.clear();
+  std::string ci, name;
+  int m = MapToServer(dosPath, ci, name);
+  if (m != 1) return m == 0 ? RMS_FILE_NOT_FOUND : m;
+  int status = 0;
+  PGconn* c = Connect(ci, status);
+  if (!c) return status;
+  bool ours = false;
+  std::string format, spec;
+  status = ReadCatalog(c, name, ours, format, spec);
+  const int64_t oid = status == RMS_OK ? TableOid(c, Quoted(c, name), status) : 0;
+  PQfinish(c);
+  if (status != RMS_OK) return status;
+  return ours || oid ? RMS_OK : RMS_FILE_NOT_FOUND;
 }
 
 const std::string& PgStoreMessage() { return LastMessage; }

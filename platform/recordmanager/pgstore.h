@@ -62,6 +62,10 @@ int PgStoreOpenFileCount();
 // deletes one. 0 or a status.
 int PgStoreRename(const std::string& fromDosPath, const std::string& toDosPath);
 int PgStoreDelete(const std::string& dosPath);
+// The stored specification of a file (12 when there is none, 30 when the
+// name is a table that is not ours); whether anything of that name exists.
+int PgStoreReadSpec(const std::string& dosPath, std::string& spec);
+int PgStoreExists(const std::string& dosPath);
 
 // The last failure message of the store ("" when the last call succeeded).
 const std::string& PgStoreMessage();

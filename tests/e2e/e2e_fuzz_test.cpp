@@ -271,7 +271,7 @@ int EnvInt(const char* name, int fallback) {
 void ExpectSoundRun(uint32_t seed) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   Installation inst("fuzz" + std::to_string(seed));
-  ::setenv("FWD_DRIVES", ("C=" + inst.root.string()).c_str(), 1);
+  ::setenv("FWD_DRIVES", inst.Drives().c_str(), 1);
   ResetFARecords();
   ResetEntityState();
   Fuzz z(seed);
@@ -281,7 +281,7 @@ void ExpectSoundRun(uint32_t seed) {
   ASSERT_EQ(built, 0);
 
   inst.request.OutputDevice = "1";
-  const std::string entityBefore = ReadFile(inst.EntityPath());
+  const std::string entityBefore = inst.EntitySnapshot();
   // A run that loops is stopped by its processor time limit (inherited by
   // the program started) instead of holding the test.
   struct rlimit saved {};
@@ -293,7 +293,7 @@ void ExpectSoundRun(uint32_t seed) {
   ::setrlimit(RLIMIT_CPU, &limited);
   const RunResult r = inst.Run();
   ::setrlimit(RLIMIT_CPU, &saved);
-  EXPECT_EQ(ReadFile(inst.EntityPath()), entityBefore) << "the report leaves the entity file as it was";
+  EXPECT_EQ(inst.EntitySnapshot(), entityBefore) << "the report leaves the entity file as it was";
   if (const char* dump = std::getenv("FWD_FUZZ_DUMP"))
     WriteFile(std::filesystem::path(dump) / ("fuzz" + std::to_string(seed) + ".txt"), r.report + "\n----\n" + r.screenLog);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

@@ -55,8 +55,19 @@ TEST(ReportBadInput, EntityFileMissing) {
 
 TEST(ReportBadInput, EntityFileNotARecordManagerFile) {
   Installation inst("garbage");
-  WriteFile(inst.EntityPath(), std::string(4096, 'x'));
   inst.request.OutputDevice = "1";
+  if (inst.OnServer()) {
+    // On the server: a table of that name that is not ours.
+    ASSERT_TRUE(inst.server->Exec("CREATE TABLE \"FATST.BTV\"(x text); INSERT INTO \"FATST.BTV\" VALUES('x')"));
+    const RunResult r = inst.Run();
+    ExpectReturnWithoutReport(r, inst);
+    EXPECT_NE(r.stderrText.find("not a record-manager file"), std::string::npos) << r.stderrText;
+    std::string rows;
+    ASSERT_TRUE(inst.server->Exec("SELECT string_agg(x, ',') FROM \"FATST.BTV\"", &rows));
+    EXPECT_EQ(rows, "x");  // never written to
+    return;
+  }
+  WriteFile(inst.EntityPath(), std::string(4096, 'x'));
   ExpectReturnWithoutReport(inst.Run(), inst);
   EXPECT_EQ(ReadFile(inst.EntityPath()), std::string(4096, 'x'));  // never written to
 }
@@ -190,7 +201,10 @@ TEST(ReportBadInput, DirectoryDriveItemsThatAreHostPaths) {
     fs::remove_all(outside);
     const fs::path there = fs::path(outside.string() + ":") / fs::path(c.Where).relative_path();
     fs::create_directories(there);
-    fs::copy_file(inst.EntityPath(), there / "FATST.BTV");
+    if (inst.OnServer())
+      WriteFile(there / "FATST.BTV", "an entity file outside");
+    else
+      fs::copy_file(inst.EntityPath(), there / "FATST.BTV");
     fs::copy_file(inst.root / "FAS/PROG/CALCTB96", there / "CALCTB96");
     WriteFile(there / "FWDSA.DAT", "keep");
     // A program of the suite outside: started, it would leave its mark.

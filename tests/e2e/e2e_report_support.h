@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_report_entity.h"
+#include "tests/support/pgserver.h"
 #include "platform/chain/common.h"
 #include "util/util.h"
 
@@ -66,7 +68,32 @@ class Installation {
   fs::path root;
   std::string fileTag = "A";
 
+  // With FWD_TEST_STORE=server (the second registration of these tests),
+  // the entity directory C:\FAS\ENTITY lives on the test server, in a
+  // schema of this installation's own; everything else stays on disk.
+  std::unique_ptr<fwdtest::PgSchema> server;
+  bool OnServer() const { return server != nullptr; }
+  // FWD_DRIVES of the installation.
+  std::string Drives() const {
+    std::string d = "C=" + root.string();
+    if (server) d += ";C:\\FAS\\ENTITY=pg:" + server->Conninfo;
+    return d;
+  }
+  // The entity file's records as they are now (on disk: its bytes).
+  std::string EntitySnapshot() const {
+    if (!server) return ReadFile(EntityPath());
+    std::string rows;
+    server->Exec("SELECT string_agg(recno || ':' || encode(data, 'hex'), ',' ORDER BY recno) FROM \"FATST.BTV\"",
+                 &rows);
+    return rows;
+  }
+
   explicit Installation(const std::string& name) {
+    const char* store = std::getenv("FWD_TEST_STORE");
+    if (store && std::string(store) == "server") {
+      server = std::make_unique<fwdtest::PgSchema>();
+      EXPECT_TRUE(server->Ready()) << "the test server for FWD_TEST_STORE=server";
+    }
     root = fs::temp_directory_path() / ("fwd_e2e_report_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(root);
     for (const char* d : {"FAS/PROG", "FAS/ENTITY", "FAS/DATA"}) fs::create_directories(root / d);
@@ -127,7 +154,7 @@ class Installation {
 
   // Builds the entity file through the record layer of this process.
   int BuildEntity(const EntitySpec& spec) {
-    ::setenv("FWD_DRIVES", ("C=" + root.string()).c_str(), 1);
+    ::setenv("FWD_DRIVES", Drives().c_str(), 1);
     ResetFARecords();
     ResetEntityState();
     const int status = reportfix::BuildEntity("C:\\FAS\\ENTITY\\FATST.BTV", spec);
@@ -163,7 +190,7 @@ class Installation {
       ::unsetenv("TESTFLAG");
       ::unsetenv("WK");
       ::unsetenv("FWD_KEYS");
-      ::setenv("FWD_DRIVES", ("C=" + root.string()).c_str(), 1);
+      ::setenv("FWD_DRIVES", Drives().c_str(), 1);
       ::setenv("FWD_COMMON", common.c_str(), 1);
       ::setenv("FWD_SCREEN", "headless", 1);
       ::setenv("FWD_SCREEN_LOG", screenLog.c_str(), 1);

@@ -623,7 +623,7 @@ TEST_F(ServerStoreTest, AWaitingLockGetsTheRecordWhenTheOtherWorkstationLetsGo) 
 // (another workstation's view) writes; after the end the write is seen, an
 // insert inside the transaction joins it, and begin or end out of turn is
 // refused without changing anything.
-TEST_F(RecordManagerTest, ATransactionReadsOneSnapshotAndLetsWritersInAfterItsEnd) {
+TEST_P(EitherStoreTest, ATransactionReadsOneSnapshotAndLetsWritersInAfterItsEnd) {
   MakeFile();
   const std::string reader = Pos;
   ASSERT_EQ(Open(), 0);
@@ -682,6 +682,51 @@ TEST_F(RecordManagerTest, ATransactionReadsOneSnapshotAndLetsWritersInAfterItsEn
   Pos = writer;
   EXPECT_EQ(Get(5, "GGGG", 1, &st), "");
   EXPECT_EQ(st, 4);
+}
+
+// A transaction on a server file: its writes appear together at its end or
+// not at all; a duplicate key inside it answers 5 and the rest still
+// commits; another workstation sees nothing before the end.
+TEST_F(ServerStoreTest, TransactionsCommitTogetherOrNotAtAll) {
+  FWD_NEED_SERVER(Db);
+  UseServer(Db.Conninfo);
+  MakeFile();
+  std::string none, key;
+  auto count = [&] {
+    std::string n;
+    Db.Exec("SELECT count(*) FROM \"SMALL.BTV\"", &n);
+    return n;
+  };
+  EXPECT_EQ(Call(20, none, key, 0), 1);  // no transaction to end
+  ASSERT_EQ(Call(19, none, key, 0), 0);
+  EXPECT_EQ(Call(19, none, key, 0), 1);
+  ASSERT_EQ(Insert(Rec("EEEE", "x1y1")), 0);
+  EXPECT_EQ(Insert(Rec("AAAA", "x1y1")), 5);
+  ASSERT_EQ(Insert(Rec("FFFF", "x1y1")), 0);
+  EXPECT_EQ(count(), "4");  // another session sees none of it yet
+  ASSERT_EQ(Call(21, none, key, 0), 0);
+  EXPECT_EQ(count(), "4");
+  int st = 0;
+  EXPECT_EQ(Get(5, "EEEE", 1, &st), "");
+  EXPECT_EQ(st, 4);
+  ASSERT_EQ(Call(19, none, key, 0), 0);
+  ASSERT_EQ(Insert(Rec("EEEE", "x1y1")), 0);
+  EXPECT_EQ(Insert(Rec("AAAA", "x1y1")), 5);
+  ASSERT_EQ(Insert(Rec("FFFF", "x1y1")), 0);
+  ASSERT_EQ(Call(20, none, key, 0), 0);
+  EXPECT_EQ(count(), "6");
+  // Record numbers go on after the ones handed out.
+  std::string data(20, '\0');
+  key.clear();
+  ASSERT_EQ(Call(13, data, key, 0), 0);
+  uint32_t last = 0;
+  std::memcpy(&last, data.data(), 4);
+  ASSERT_EQ(Insert(Rec("GGGG", "x1y1")), 0);
+  data.assign(20, '\0');
+  ASSERT_EQ(Call(13, data, key, 0), 0);
+  uint32_t next = 0;
+  std::memcpy(&next, data.data(), 4);
+  EXPECT_GT(next, last);
 }
 
 }  // namespace

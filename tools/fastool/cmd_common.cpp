@@ -1,6 +1,7 @@
 // Shared pieces of the installation tool's subcommands: dates and numbers
 // as users write them, code-page-437 text, and the creation of a new entity
 // file.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -8,11 +9,14 @@
 #include "database/entitybuild.h"
 #include "database/records.h"
 #include "database/runtime/trace.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "platform/screen/screen.h"
 #include "tools/fastool/fastool.h"
 
 std::string HostAbsolute(const std::string& path) {
   TRACEPROC("FASTOOL/HostAbsolute$");
+  const bool dosDrive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  if (dosDrive) return path;
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) return path;
@@ -228,8 +232,7 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
   ResetFARecords();
   ResetEntityState();
   if (status != 0) {
-    std::error_code ec;
-    std::filesystem::remove(hostPath, ec);  // a half-made entity is no entity
+    RMDeleteFile(hostPath);  // a half-made entity is no entity
     message = "cannot write " + hostPath + " (status " + std::to_string(status) + ")";
     return 1;
   }

@@ -45,6 +45,7 @@
 #include "platform/dos/dos.h"
 #include "projection/rollforward.h"
 #include "projection/setup.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "tools/fastool/fastool.h"
 #include "tools/fastool/import_dates.h"
 #include "util/cli.h"
@@ -674,10 +675,13 @@ int ReadEntity(const std::string& path, EntityInfo& info, std::string& message) 
   return 0;
 }
 
+int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows, std::string& message);
+
 // Writes the rows into a copy of the entity file and puts the copy in its
 // place. 0, or 1 with message set and the file unchanged.
 int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string& message) {
   TRACEPROC("FAIMPORT/WriteRows%");
+  if (RMPathOnServer(path)) return WriteRowsInTransaction(path, rows, message);
   const std::string copy = path + ".import";
   std::error_code ec;
   fs::remove(copy, ec);
@@ -713,6 +717,45 @@ int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string
   }
   fs::remove(copy, ec);
   fs::remove(copy + ".lck", ec);
+  return 1;
+}
+
+// Writes the rows into an entity file on the database server in one
+// transaction: all of them or, on any failure, none. Another workstation's
+// import at the same time keeps its own rows (an asset both add is refused
+// to the later one as a duplicate key).
+int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows, std::string& message) {
+  TRACEPROC("FAIMPORT/WriteRowsInTransaction%");
+  constexpr int BEGIN_TRANSACTION = 19, END_TRANSACTION = 20, ABORT_TRANSACTION = 21;
+  FAFileType file;
+  int status = OpenCloseFAFile(BOPEN, file, path, 0);
+  std::string none, key;
+  if (status == 0) status = BtrieveFar(BEGIN_TRANSACTION, file.Slot, none, key, 0);
+  const bool begun = status == 0;
+  std::set<std::string> mastersDone;
+  for (ImportRow& row : rows) {
+    if (status != 0) break;
+    if (!mastersDone.count(row.Asset)) {
+      status = PutEntityMaster(file.Slot, row.Master, row.Asset);
+      mastersDone.insert(row.Asset);
+      if (status != 0) {
+        message = "line " + std::to_string(row.Line) + ": ";
+        break;
+      }
+    }
+    status = PutAssetBook(file.Slot, row.Asset, row.Book, row.Records);
+    if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
+  }
+  if (begun) {
+    key.clear();
+    const int end = BtrieveFar(status == 0 ? END_TRANSACTION : ABORT_TRANSACTION, file.Slot, none, key, 0);
+    if (status == 0) status = end;
+  }
+  OpenCloseFAFile(BCLOSE, file, path, 0);
+  if (status == 0) return 0;
+  const std::string server = RMStoreMessage();
+  message += "the records could not be written (status " + std::to_string(status) + ")" +
+             (server.empty() ? "" : " (" + server + ")") + "; nothing was written";
   return 1;
 }
 

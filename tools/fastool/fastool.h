@@ -29,6 +29,8 @@ int CmdInit(const std::vector<std::string>& args);
 int CmdEntity(const std::vector<std::string>& args);
 // fastool import ENTITY-FILE ASSETS.csv: assets from a CSV file.
 int CmdImport(const std::vector<std::string>& args);
+// fastool copy SOURCE DEST: a record-manager file into the other store.
+int CmdCopy(const std::vector<std::string>& args);
 // fastool records FILE [--kind K] [--csv]: the records of a record-manager file.
 int CmdRecords(const std::vector<std::string>& args);
 // fastool sysctl FILE get N | set N VALUE: system control items.
@@ -38,7 +40,9 @@ int CmdSysctl(const std::vector<std::string>& args);
 // Shared pieces of the subcommands (cmd_common.cpp).
 
 // The absolute host path of a path given on the command line. The record
-// layer takes host paths beginning with "/" as they stand.
+// layer takes host paths beginning with "/" as they stand. A DOS path with a
+// drive letter ("C:\FAS\ENTITY\FA002.BTV") is kept as it is, for the record
+// layer to map through FWD_DRIVES (to a host directory or a database server).
 std::string HostAbsolute(const std::string& path);
 
 // A date as YYYY-MM-DD (or MM/DD/YYYY) into MMDDYYYY; false when it is not

@@ -19,6 +19,7 @@ const FastoolEntry kCommands[] = {
     {"entity", CmdEntity, "create a new entity file with its header and books"},
     {"import", CmdImport, "import assets from a CSV file into an entity file"},
     {"records", CmdRecords, "list the records of a record-manager file"},
+    {"copy", CmdCopy, "copy a record-manager file between disk and the database server, whole or not at all"},
     {"sysctl", CmdSysctl, "read or set an item of a system control file"},
 };
 
