@@ -268,14 +268,14 @@ struct Row {
   std::string Data;
 };
 
-// Rows of one key in key order: every row from From (key, then record
-// number) up to the last one held; Complete when nothing follows.
+// Rows of one key in key order, read in the current snapshot: every row
+// from From (key, then record number) up to the last one held; Complete
+// when nothing follows.
 struct Window {
   std::string FromKey;
   int64_t FromRecno = INT64_MIN;
   std::vector<Row> Rows;
   bool Complete = false;
-  Clock::time_point Fetched;
 };
 
 struct PgFile {
@@ -287,7 +287,15 @@ struct PgFile {
   RMFileSpec Spec;
   std::set<std::string> Prepared;
   bool Broken = false;  // the connection failed: every later call answers 2
-  bool InTransaction = false;
+  bool InTransaction = false;  // between a begin (19) and its end or abort
+  bool TxWrote = false;        // the transaction has written
+  // The read snapshot: a REPEATABLE READ transaction on the server that
+  // every read runs in, for at most RM_PG_BATCH_MS; the batches held are
+  // from it. A transaction's reads stay in one snapshot; a write outside a
+  // transaction ends the snapshot first and is committed at once.
+  bool Snapshot = false;
+  bool SnapshotFailed = false;  // a statement failed inside it: only a rollback is left
+  Clock::time_point SnapshotStart;
   int64_t SequencePast = 0;  // highest record number brought by an insert, not yet in the sequence
   // currency
   bool HasCurrency = false;
@@ -332,7 +340,7 @@ void CloseFile(PgFile* f) {
   // The session's end releases its locks too, but only once the server has
   // seen it go; releasing them first lets another open in at once.
   if (f->Conn && !f->Broken && PQstatus(f->Conn) == CONNECTION_OK) {
-    if (f->InTransaction) PQclear(PQexec(f->Conn, "ROLLBACK"));  // a transaction not ended is not kept
+    if (f->Snapshot) PQclear(PQexec(f->Conn, "ROLLBACK"));  // a transaction not ended is not kept
     PQclear(PQexec(f->Conn, "SELECT pg_advisory_unlock_all()"));
   }
   if (f->Conn) PQfinish(f->Conn);
@@ -398,6 +406,7 @@ int Exec(PgFile& f, const std::string& kind, const std::string& sql, const std::
     if (PQstatus(f.Conn) != CONNECTION_OK) f.Broken = true;
     PQclear(out);
     out = nullptr;
+    if (f.Snapshot) f.SnapshotFailed = true;
     return s;
   }
   return RMS_OK;
@@ -553,13 +562,7 @@ void DropWindows(PgFile& f) { f.Windows.clear(); }
 Window* WindowFrom(PgFile& f, int keyNumber, const std::string& k, int64_t recno) {
   auto it = f.Windows.find(keyNumber);
   if (it == f.Windows.end()) return nullptr;
-  const Clock::time_point now = Clock::now();
   auto& list = it->second;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const Window& w) {
-                              return now - w.Fetched > std::chrono::milliseconds(RM_PG_BATCH_MS);
-                            }),
-             list.end());
   for (Window& w : list) {
     if (Before(k, recno, w.FromKey, w.FromRecno)) continue;
     if (!w.Complete && (w.Rows.empty() || !Before(k, recno, w.Rows.back().Key, w.Rows.back().Recno))) continue;
@@ -571,7 +574,6 @@ Window* WindowFrom(PgFile& f, int keyNumber, const std::string& k, int64_t recno
 Window& AddWindow(PgFile& f, int keyNumber, Window w) {
   auto& list = f.Windows[keyNumber];
   if (list.size() >= 16) list.erase(list.begin());
-  w.Fetched = Clock::now();
   list.push_back(std::move(w));
   return list.back();
 }
@@ -895,6 +897,71 @@ int DoOpen(const std::string& conninfo, const std::string& name, std::string& po
   return RMS_OK;
 }
 
+// Ends the read snapshot (with what a transaction wrote in it when commit
+// is set); the batches go with it.
+int EndSnapshot(PgFile& f, bool commit) {
+  DropWindows(f);
+  if (!f.Snapshot) return RMS_OK;
+  f.Snapshot = false;
+  const bool failed = f.SnapshotFailed;
+  f.SnapshotFailed = false;
+  if (f.Broken) return RMS_IO_ERROR;
+  PGresult* r = Run(f.Conn, nullptr, commit && !failed ? "COMMIT" : "ROLLBACK", {});
+  int status = RMS_OK;
+  if (!Ok(r)) {
+    status = StatusOf(f.Conn, r, "ending a transaction on " + f.Name);
+    if (PQstatus(f.Conn) != CONNECTION_OK) f.Broken = true;
+  } else if (commit && (failed || std::string(PQcmdStatus(r)) != "COMMIT")) {
+    status = RMS_IO_ERROR;  // the server had already rolled it back
+  }
+  PQclear(r);
+  return status;
+}
+
+int BeginSnapshot(PgFile& f) {
+  DropWindows(f);
+  if (f.Broken) {
+    Report("record manager: " + ServerName(f.Conn) + ", reading " + f.Name + ": the connection was lost earlier");
+    return RMS_IO_ERROR;
+  }
+  PGresult* r = Run(f.Conn, nullptr, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
+  int status = RMS_OK;
+  if (!Ok(r)) {
+    status = StatusOf(f.Conn, r, "reading " + f.Name);
+    if (PQstatus(f.Conn) != CONNECTION_OK) f.Broken = true;
+  } else {
+    f.Snapshot = true;
+    f.SnapshotStart = Clock::now();
+  }
+  PQclear(r);
+  return status;
+}
+
+bool SnapshotOld(const PgFile& f) {
+  return Clock::now() - f.SnapshotStart > std::chrono::milliseconds(RM_PG_BATCH_MS);
+}
+
+// Before a read: a snapshot to read in. Outside a transaction an old one,
+// or one that a failure has spoilt, is replaced.
+int ReadInSnapshot(PgFile& f) {
+  if (f.Snapshot && !f.InTransaction && (f.SnapshotFailed || SnapshotOld(f))) {
+    int s = EndSnapshot(f, false);
+    if (s != RMS_OK) return s;
+  }
+  return f.Snapshot ? RMS_OK : BeginSnapshot(f);
+}
+
+// Before a write: inside a transaction the write joins its snapshot (or
+// starts one); outside, the snapshot ends and the write commits on its own.
+int WriteInPlace(PgFile& f) {
+  DropWindows(f);
+  if (f.InTransaction) {
+    f.TxWrote = true;
+    return f.Snapshot ? RMS_OK : BeginSnapshot(f);
+  }
+  return EndSnapshot(f, false);
+}
+
 void SetCurrency(PgFile& f, int keyNumber, int64_t recno, const std::string& keyValue) {
   f.HasCurrency = true;
   f.CurKey = keyNumber;
@@ -922,11 +989,12 @@ int DoGet(PgFile& f, std::string& posBlock, int base, int bias, bool keyOnly, vo
     if (!f.HasCurrency) return RMS_INVALID_POSITIONING;
     if (f.CurKey != keyNumber) return RMS_DIFFERENT_KEY_NUMBER;
   }
+  int status = ReadInSnapshot(f);
+  if (status != RMS_OK) return status;
   const bool locking = bias >= 1 && bias <= 4;
   const bool forward = kind == K_EQUAL || kind == K_GE || kind == K_GT || kind == K_NEXT;
   bool found = false;
   Row row;
-  int status;
   if (forward && !locking) {
     const std::string k = FullKey(key, kind == K_NEXT ? f.CurKeyValue : keyBuffer);
     status = BatchedRead(f, keyNumber, kind, k, f.CurRecno, found, row);
@@ -993,33 +1061,34 @@ int MoveSequencePast(PgFile& f) {
 // one snapshot and its writes become visible together at the end. A second
 // begin, and an end or abort without a begin, are refused (1). An end that
 // the server cannot commit answers its status and leaves the file as it was
-// before the begin.
+// before the begin. A transaction that only reads shares the read snapshot
+// with the reads and transactions before it (at most RM_PG_BATCH_MS old), so
+// that a report reading one asset per transaction keeps its batches.
 int DoTransaction(PgFile& f, int operation) {
   if ((operation == OP_BEGIN_TRANSACTION) == f.InTransaction) return RMS_INVALID_OPERATION;
-  DropWindows(f);
-  PGresult* r = nullptr;
-  int status = RMS_OK;
   if (operation == OP_BEGIN_TRANSACTION) {
-    status = Exec(f, "begin", "BEGIN ISOLATION LEVEL REPEATABLE READ", {}, r, "beginning a transaction on " + f.Name);
-    if (status == RMS_OK) PQclear(r);
+    int status = RMS_OK;
+    if (f.Snapshot && (f.SnapshotFailed || SnapshotOld(f))) status = EndSnapshot(f, false);
     f.InTransaction = status == RMS_OK;
+    f.TxWrote = false;
     f.SequencePast = 0;
     return status;
   }
-  if (operation == OP_END_TRANSACTION) status = MoveSequencePast(f);
-  const bool commit = operation == OP_END_TRANSACTION && status == RMS_OK;
-  const int s2 = Exec(f, commit ? "commit" : "rollback", commit ? "COMMIT" : "ROLLBACK", {}, r,
-                      "ending a transaction on " + f.Name);
-  if (s2 == RMS_OK) {
-    // A commit of a transaction that failed inside answers ROLLBACK.
-    if (commit && std::string(PQcmdStatus(r)) != "COMMIT") status = RMS_IO_ERROR;
-    PQclear(r);
-  } else if (status == RMS_OK) {
-    status = s2;
-  }
   f.InTransaction = false;
+  int status = RMS_OK;
+  if (f.TxWrote) {
+    const bool commit = operation == OP_END_TRANSACTION;
+    if (commit) status = MoveSequencePast(f);
+    const int ended = EndSnapshot(f, commit && status == RMS_OK);
+    if (status == RMS_OK) status = ended;
+  } else if (f.SnapshotFailed) {
+    // A read inside failed: the end reports it; nothing was written.
+    EndSnapshot(f, false);
+    status = operation == OP_END_TRANSACTION ? RMS_IO_ERROR : RMS_OK;
+  }
+  f.TxWrote = false;
   f.SequencePast = 0;
-  return operation == OP_ABORT_TRANSACTION ? (s2 == RMS_OK || f.Broken ? RMS_OK : s2) : status;
+  return operation == OP_ABORT_TRANSACTION ? RMS_OK : status;
 }
 
 const RMKey* AutoIncKey(const PgFile& f) {
@@ -1034,7 +1103,7 @@ int DoInsert(PgFile& f, std::string& posBlock, const void* data, int dataLength,
   std::string rec;
   int status = RecordFromBuffer(f, data, dataLength, rec);
   if (status != RMS_OK) return status;
-  DropWindows(f);
+  if ((status = WriteInPlace(f)) != RMS_OK) return status;
   const RMKey* ai = AutoIncKey(f);
   const size_t aiAt = ai ? static_cast<size_t>(ai->Segments[0].Position - 1) : 0;
   const bool hasAi = ai && aiAt + 4 <= rec.size();
@@ -1091,9 +1160,10 @@ int ReadByRecno(PgFile& f, int64_t recno, bool& found, std::string& data) {
 int DoUpdateOrDelete(PgFile& f, std::string& posBlock, bool isDelete, const void* data, int dataLength,
                      std::string& keyBuffer, int keyNumber) {
   if (!f.HasCurrency) return RMS_INVALID_POSITIONING;
-  DropWindows(f);
+  int status = WriteInPlace(f);
+  if (status != RMS_OK) return status;
   bool locked = false;
-  int status = LockedByOther(f, f.CurRecno, locked);
+  status = LockedByOther(f, f.CurRecno, locked);
   if (status != RMS_OK) return status;
   if (locked) return RMS_RECORD_LOCKED;
   bool found = false;

@@ -653,9 +653,14 @@ TEST_P(EitherStoreTest, ATransactionReadsOneSnapshotAndLetsWritersInAfterItsEnd)
   EXPECT_EQ(st, 4);
   EXPECT_EQ(as(reader, 20), 0);
 
-  // After the end the writer gets in, and the reader sees its record.
+  // After the end the writer gets in, and the reader sees its record (on
+  // the server, once the read snapshot is RM_PG_BATCH_MS old: a transaction
+  // that only reads shares it with the reads before it).
   Pos = writer;
-  if (during != 0) EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 0);
+  if (during != 0) {
+    EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 0);
+  }
+  if (Db) usleep((RM_PG_BATCH_MS + 50) * 1000);
   Pos = reader;
   EXPECT_EQ(Get(5, "EEEE", 1), "EEEE");
 
