@@ -189,6 +189,35 @@ void CloseRegular() {
   else M.Cost = Reduced(M.Cost);
 }
 
+// Section 179 property (not listed property, which moves to its alternative
+// method instead) whose business use fell to one half or less in the
+// closing year while its first-year use was above one half: the engine
+// recaptured the expense beyond its would-be depreciation that year. The
+// close brings the qualified use down to the business use, so this is seen
+// in one close only.
+bool Sec179RecapturedInClosingYear() {
+  const auto& M = FAMethArr;
+  if (Projection.AdrConventionFlag != 0 || IsZero(M.Sec179Elected)) return false;
+  if (CompareTolerant(M.MethodState, 8) == 0 || CompareTolerant(M.MethodState, 9) == 0) return false;
+  const double B = (IsZero(M.BusinessUsePct) ? 100 : M.BusinessUsePct) / 100;
+  const double Q = (IsZero(M.QualifiedUsePct) ? 100 : M.QualifiedUsePct) / 100;
+  return CompareTolerant(B, 0.5) <= 0 && CompareTolerant(Q, 0.5) > 0;
+}
+
+// After a section 179 recapture the asset goes on as if the expense had
+// never been taken: the expense leaves the accumulated depreciation, which
+// keeps instead what the expense would have earned in the earlier years
+// (wouldBe, the accumulated would-be depreciation the year started with),
+// on the full basis too, and there is no expense any more. The year's own depreciation, computed
+// on the whole business basis, is already in.
+void CloseSec179Recapture(double wouldBe) {
+  auto& M = FAMethArr;
+  M.PriorAccumDepr = MaxDbl(0, M.PriorAccumDepr - M.Sec179Elected + Reduced(wouldBe));
+  M.PriorAccumFull = MaxDbl(0, M.PriorAccumFull - M.Sec179Elected + Reduced(wouldBe));
+  M.Sec179Elected = 0;
+  M.Sec179Expense = 0;
+}
+
 // Step 11: listed property that moved to its alternative method keeps it.
 void CloseListedAlternative() {
   auto& M = FAMethArr;
@@ -336,10 +365,18 @@ void CloseYear() {
   // 5. Year in life (0 stays 0: the engine computes it from the dates).
   if (!IsZero(M.YearInLife)) M.YearInLife = MinDbl(99, M.YearInLife + 1);
 
-  CloseCredit();          // 6
+  CloseCredit();  // 6
+  // Section 179 property whose business use fell to one half or less in the
+  // closing year has had its expense recaptured: the method switch that year
+  // was decided on an accumulated amount still holding the expense, and is
+  // not made permanent; the amounts are put right after step 9.
+  const bool recaptured179 = Sec179RecapturedInClosingYear();
+  const double wouldBe = FALaserArr.AltPriorAccum;  // the expense's would-be depreciation before the year
+  if (recaptured179) M.MethodState = 0;
   MakeSwitchPermanent();  // 7
   ClearOverrides();       // 8
   if (P.AdrConventionFlag == 0) CloseRegular();  // 9
+  if (recaptured179) CloseSec179Recapture(wouldBe);
 
   // 10. The life shrinks by the months depreciated in the closing year.
   M.RemainingLifeMonths = MaxDbl(0, std::floor(M.RemainingLifeMonths - M.MonthsDepreciated));

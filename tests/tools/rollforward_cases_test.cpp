@@ -144,6 +144,33 @@ TEST(RollForwardCases, ListedPropertyRecapturesAgainstTheAlternativeBuiltUpOverT
   OpenCloseFAFile(1, FAFile, s.Path("FA.BTV"), 0);
 }
 
+// Section 179 recapture, then the later years. 10,000 of 5-year MACRS
+// property placed in service on 1 July 1994 and expensed whole under
+// section 179 (1994: 10,000); the row gives the state at the start of 1995,
+// with the expense's would-be depreciation of 1994 (20 % of 10,000 x 40 % =
+// 800). In 1995 business use is 40 % against a first-year use of 100 %: the
+// expense beyond its would-be depreciation is recaptured (10,000 - 800 =
+// 9,200) and 1995 depreciates the business basis of 4,000 as if there had
+// been no expense (32 %: 1,280). The later years go on from an accumulated
+// 800 + 1,280 = 2,080: 19.2, 11.52, 11.52 and 5.76 % of 4,000, that is
+// 768, 460.80, 460.80 and 230.40, which bring it to the 4,000 basis. Before,
+// the expense stayed in the accumulated amount and every later year was 0.
+TEST(RollForwardCases, Sec179RecaptureThenTheRemainingDepreciation) {
+  Scratch s("roll179");
+  ImportAt(s, "FA.BTV", 1995,
+           "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,Sec179Elected,"
+           "Sec179Expense,BusinessUsePct,QualifiedUsePct,PriorAccumDepr,YearInLife,RemainingLifeMonths,"
+           "FirstYearMonths,laser.AltPriorAccum\n"
+           "S1,FD,MCR,B,1245,1994-07-01,60,10000,10000,10000,40,100,10000,2,54,6,800\n");
+  const RecordFields stored = ReadRecords(s, "FA.BTV");
+  EXPECT_NEAR(Num(stored, "FALaserAsset", "FD", "S1", "ExcessRecapture"), 9200, 0.005);
+  LoadTables();
+  const std::vector<double> p = Projected(s.Path("FA.BTV"), "S1", "FD");
+  const double expected[] = {1280, 768, 460.80, 460.80, 230.40, 0};
+  for (size_t y = 0; y < 6; ++y) EXPECT_NEAR(p[y], expected[y], 0.005) << "year " << y + 1;
+  EXPECT_NEAR(800 + std::accumulate(p.begin(), p.end(), 0.0), 4000, 0.005);
+}
+
 // Bad dates and amounts: the import names each, and no projected year of
 // such an asset recovers more than its cost, none is NaN, and every
 // projection ends (straight line, 10,000 over 60 months, unless named).
