@@ -114,8 +114,11 @@ bool Matches(const RateRule& rule) {
 int ConventionalIndex() {
   const double years = AssetValue[AV::LifeMonths] / 12;
   int index = 0;
-  if (!Below(years, 3) && !Above(years, 4)) index = 12;
-  else if (!Below(years, 5) && !Above(years, 6)) index = 13;
+  // 3 to under 5 years: one third qualifies; 5 to under 7: two thirds; 7
+  // and more: all of it (IRC sec. 46(c)(2) before 1981). A fractional life
+  // (4.5 years) belongs to the range it lies in.
+  if (!Below(years, 3) && Below(years, 5)) index = 12;
+  else if (!Below(years, 5) && Below(years, 7)) index = 13;
   else if (!Below(years, 7)) index = 14;
   // The energy rows are reached from the life's row; a life outside the
   // three ranges still moves the index by the code's step.
@@ -220,8 +223,11 @@ double CMITCDed(double base, double creditEntered, double use, double enteredPct
       else if (Is(election, 2)) credit = MinDbl(limit * use * 2 / 3, credit);
     }
     // Regular credits of tax years ending from 1 July 1987 lose 35 %, in
-    // the year that straddles the date only for its months from July on.
-    if (Is(election, 1) && !Below(yearEnd, StatDate19870701) && OneOf(Code(), "N U NC UC")) {
+    // the year that straddles the date only for its months from July on
+    // (TRA 1986 sec. 49(c)): under either election, transition property
+    // (K) included.
+    if ((Is(election, 1) || Is(election, 2)) && !Below(yearEnd, StatDate19870701) &&
+        OneOf(Code(), "N U NC UC K")) {
       if (Below(yearBegin, StatDate19870701)) {
         const double m = CMMnthCnt(7, TaxYearEndParts.Month);
         ScratchValue[SV::ItcMonthsReduced] = m;
@@ -276,9 +282,11 @@ double YearsHeld(double yearsEntered, double use) {
 double RecaptureClass() {
   if (Convention() == "A") return 4;
   if (OneOf(Convention(), "B C D E F G H I J")) return 5;
-  const double life = AssetValue[AV::LifeMonths];
-  const double years = life / 12;
-  if (!Below(years, 3) && !Above(years, 6)) return BRound(life / 36, 0);
+  // The same ranges as the qualified investment: 3 to under 5 years, 5 to
+  // under 7, 7 and more.
+  const double years = AssetValue[AV::LifeMonths] / 12;
+  if (!Below(years, 3) && Below(years, 5)) return 1;
+  if (!Below(years, 5) && Below(years, 7)) return 2;
   if (!Below(years, 7)) return 3;
   return 0;
 }

@@ -471,7 +471,11 @@ void Verify() {
       AssetValue[AV::ItcEventDate] = AssetValue[AV::ItcEventDateEntered];
       ItcEventParts = parts;
     }
-  } else if (!Is(AssetValue[AV::ItcCreditEntered], 0) || AssetText[AT::ItcFlag28] == "X") {
+  } else if (!Is(AssetValue[AV::ItcCreditEntered], 0) || AssetText[AT::ItcFlag28] == "X" ||
+             !Below(InServiceParts.Julian, TaxYearBeginParts.Julian)) {
+    // Without an entered date the retirement is the event: for a credit
+    // entered, and for the credit of this year itself (an asset that leaves
+    // in its first year gives all of its credit back).
     AssetValue[AV::ItcEventDate] = AssetValue[AV::RetireDate];
     ItcEventParts = RetireParts;
   }

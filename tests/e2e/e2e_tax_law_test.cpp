@@ -293,3 +293,30 @@ TEST(TaxLawRun, BadInputGetsTheNearestSoundFigureAndAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 35 % reduction of TRA 1986 covers transition property (code K) too,
+// and the calendar year 1987 straddles 1 July 1987: 35 % x 6 / 12 = 17.5 %
+// off the 10 % credit of 10,000: 825, all of it off the basis (transition
+// property placed in service from 1986), so the basis is 9,175 (it was
+// 9,000 with the unreduced 1,000). 1988 is the asset's second year:
+// FD MACRS 5-year 32 % x 9,175 = 2,936, then 19.2 %, 11.52 %, 11.52 %,
+// 5.76 %; AM 150 %: 1,376.25 in 1987, 30 % of the 7,798.75 left = 2,339.63,
+// 30 % of 5,459.12 = 1,637.74, then 3,821.38 over 2.5 years = 1,528.55.
+TEST(TaxLawRun, TransitionPropertyCreditLosesThirtyFivePercentProrated) {
+  const WholeRun run = ImportAndReport(
+      "itc1987",
+      "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,"
+      "itc.ItcCode,itc.ItcElection,AmtItemKind\n"
+      "1,FD,TURBINE,MCR,B,1245,1987-03-01,60,10000.00,K,1,\n"
+      "1,BK,,SLM,2,1245,1987-03-01,60,10000.00,,,\n"
+      "1,AM,,MDB,B,1245,1987-03-01,60,10000.00,K,1,M\n",
+      "1988-12-31");
+  ExpectYears(Figures(run.Report, 1, 2), {2936, 1761.60, 1056.96, 1056.96, 528.48, 0}, "FD");
+  ExpectYears(Figures(run.Report, 2, 2), {2339.63, 1637.74, 1528.55, 1528.55, 764.28, 0}, "AM");
+  // BK: no credit, straight line 2,000 a year.
+  ExpectYears(Figures(run.Report, 1, 1), {2000, 2000, 2000, 2000, 1000, 0}, "BK");
+}
+
+}  // namespace

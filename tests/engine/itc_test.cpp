@@ -76,8 +76,12 @@ TEST_F(CreditTest, RateIndexByCodeClassLifeAndDate) {
       {"life 4 years", "N", "1", 48, Date(6, 1, 1978), 0, 12, 0.10},
       {"life 5 years", "N", "2", 60, Date(6, 1, 1978), 0, 13, 0.10},
       {"life 7 years", "N", "3", 84, Date(6, 1, 1978), 0, 14, 0.10},
-      {"life 4.5 years", "N", "2", 54, Date(6, 1, 1978), 0, 0, 0},
-      {"life 4.5 years, entered 8", "N", "2", 54, Date(6, 1, 1978), 8, 0, 0.08},
+      // 3 to under 5 years, 5 to under 7 (IRC sec. 46(c)(2)): a 4.5-year
+      // life is one third, a 6.5-year life two thirds.
+      {"life 4.5 years", "N", "2", 54, Date(6, 1, 1978), 0, 12, 0.10},
+      {"life 4.5 years, entered 8", "N", "2", 54, Date(6, 1, 1978), 8, 12, 0.08},
+      {"life 6.5 years", "N", "2", 78, Date(6, 1, 1978), 0, 13, 0.10},
+      {"life 2.5 years", "N", "2", 30, Date(6, 1, 1978), 0, 0, 0},
       {"hydroelectric life 5", "HE", "2", 60, Date(6, 1, 1978), 0, 19, 0.11},
       {"hydroelectric life 3", "HE", "5", 36, Date(6, 1, 1978), 0, 18, 0.11},
       {"solar life 10", "C", "4", 120, Date(6, 1, 1978), 0, 23, 0.15},
@@ -197,8 +201,12 @@ TEST_F(CreditTest, CreditAndBasisReductionByElectionCodeAndDate) {
        650, 650},
       {"rehabilitation not reduced", "20", "J", Date(6, 1, 1988), 1, Date(1, 1, 1988),
        Date(12, 31, 1988), 0, 1000, 1000},
-      {"reduced credit not cut", "N", "B", Date(6, 1, 1988), 2, Date(1, 1, 1988), Date(12, 31, 1988), 0,
-       800, 0},
+      // The reduction covers the reduced-credit election and transition
+      // property too: 800 less 35 %; 1,000 less 35 %, all of it off the basis.
+      {"reduced credit cut too", "N", "B", Date(6, 1, 1988), 2, Date(1, 1, 1988), Date(12, 31, 1988), 0,
+       520, 0},
+      {"transition property 1988", "K", "B", Date(6, 1, 1988), 1, Date(1, 1, 1988), Date(12, 31, 1988), 0,
+       650, 650},
       {"new 1985: half", "N", "B", Date(6, 1, 1985), 1, Date(1, 1, 1985), Date(12, 31, 1985), 0, 1000,
        500},
       {"new 1986: whole", "N", "B", Date(6, 1, 1986), 1, Date(1, 1, 1986), Date(12, 31, 1986), 0, 1000,
@@ -359,7 +367,7 @@ TEST_F(CreditTest, RecaptureClassIsKept) {
     const char* convention;
     double lifeMonths;
     double recaptureClass;
-  } cases[] = {{"A", 36, 4}, {"B", 60, 5}, {"J", 480, 5}, {"1", 36, 1}, {"2", 54, 2},
+  } cases[] = {{"A", 36, 4}, {"B", 60, 5}, {"J", 480, 5}, {"1", 36, 1}, {"2", 54, 1}, {"2", 60, 2},
                {"2", 72, 2}, {"3", 84, 3}, {"1", 30, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.convention) + " " + std::to_string(c.lifeMonths));
@@ -421,6 +429,26 @@ TEST_F(CreditRunTest, RetirementRecapturesTheCredit) {
   EXPECT_NEAR(AssetValue[AV::ItcRecapture], 800, 1e-9);
   // Half of the recaptured credit goes back into the basis of the sale.
   EXPECT_NEAR(AssetValue[AV::ItcRecaptureAddBack], 400, 1e-9);
+}
+
+TEST_F(CreditRunTest, AssetLeavingInItsFirstYearGivesTheWholeCreditBack) {
+  // A 5-year ACRS asset placed in service on 10 May 1985 and sold on
+  // 1 October 1985, no event date entered: held 0 whole years, 100 % of the
+  // 1,000 credit is recaptured (IRC sec. 47(a)(5)), half of it back into
+  // the basis. Before, only an entered event date or an entered credit made
+  // the sale the credit's event, so nothing was recaptured.
+  itctest::SetRunAsset("ACR", "B", Date(5, 10, 1985), 1985, 10000, 60);
+  AssetText[AT::ItcCode] = "N";
+  AssetValue[AV::ItcElection] = 1;
+  AssetValue[AV::RetireDate] = Date(10, 1, 1985);
+  AssetValue[AV::RetiredCost] = 10000;
+  itctest::RunStages();
+  ASSERT_EQ(CalcFlag[CF::ItcRecaptureFlag], 1);
+  EXPECT_NEAR(AssetValue[AV::ItcCredit], 1000, 1e-9);
+  EXPECT_EQ(AssetValue[AV::ItcYearsHeld], 0);
+  EXPECT_EQ(AssetValue[AV::ItcRecapturePct], 100);
+  EXPECT_NEAR(AssetValue[AV::ItcRecapture], 1000, 1e-9);
+  EXPECT_NEAR(AssetValue[AV::ItcRecaptureAddBack], 500, 1e-9);
 }
 
 TEST_F(CreditRunTest, BadCreditInputComputesWithoutHarm) {
