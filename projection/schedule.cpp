@@ -3,6 +3,7 @@
 #include "projection/schedule.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "database/runtime/trace.h"
@@ -40,7 +41,19 @@ std::string Trim(const std::string& s) { return QPTRIM(s); }
 
 void SetText(ScheduleCell& c, const std::string& text) {
   c.Empty = false;
-  c.Text = text;
+  c.Text.assign(text);
+}
+void SetText(ScheduleCell& c, const char* text) {
+  c.Empty = false;
+  c.Text.assign(text);
+}
+
+// The next row of the asset: a row of an earlier asset emptied, or a new one.
+ScheduleRow& NextRow(std::vector<ScheduleRow>& rows, size_t& n) {
+  if (n == rows.size()) rows.emplace_back();
+  ScheduleRow& row = rows[n++];
+  for (ScheduleCell& c : row) c.Empty = true;
+  return row;
 }
 void SetValue(ScheduleCell& c, double v) {
   c.Empty = false;
@@ -53,8 +66,8 @@ void SetDate(ScheduleCell& c, int32_t date) {
 
 // The cells every row of the asset's book shares.
 void BookCells(ScheduleRow& row, const AssetResult& asset, int b, const std::string& note) {
-  SetText(row[SC_Asset], Trim(asset.Number));
-  SetText(row[SC_Description], QPRTRIM(asset.Description));
+  SetText(row[SC_Asset], asset.Number);
+  SetText(row[SC_Description], asset.Description);
   SetText(row[SC_Book], Trim(Projection.BookCode[b]));
   SetText(row[SC_BookRole], BookRoles[b]);
   if (!note.empty()) SetText(row[SC_Note], note);
@@ -85,7 +98,7 @@ int32_t YearEndOf(const AssetResult& asset, int y) {
 }
 
 void BookRows(const AssetResult& asset, int b, int lastYear, const std::string& note,
-              std::vector<ScheduleRow>& rows) {
+              std::vector<ScheduleRow>& rows, size_t& n) {
   const BookYears& k = asset.Book[b];
   const std::string pages = PagesOf(asset, b);
   const bool page1Diff = b == 2 && asset.OnPage1 == 1;
@@ -95,12 +108,15 @@ void BookRows(const AssetResult& asset, int b, int lastYear, const std::string& 
   // A book that ended before the asset's last year holds its last figures;
   // a book retired before the current year holds them in year 1.
   const int own = k.Years < 1 ? 1 : k.Years;
+  std::string method[ProjYears + 1];
+  for (int y = 1; y <= own; ++y) method[y] = Trim(k.Method[y]);
+  const std::string convention = Trim(k.Convention);
   for (int y = 1; y <= lastYear; ++y) {
-    ScheduleRow& row = rows.emplace_back();
+    ScheduleRow& row = NextRow(rows, n);
     BookCells(row, asset, b, note);
     const int at = y <= own ? y : own;
-    SetText(row[SC_Method], Trim(k.Method[at]));
-    SetText(row[SC_Convention], Trim(k.Convention));
+    SetText(row[SC_Method], method[at]);
+    SetText(row[SC_Convention], convention);
     if (k.InService != 0) SetDate(row[SC_InService], k.InService);
     SetValue(row[SC_Year], Projection.FirstYear + y - 1);
     const int32_t yearEnd = YearEndOf(asset, y);
@@ -164,26 +180,41 @@ std::string LeftOutReason(const AssetResult& asset) {
   return note;
 }
 
-void ScheduleRowsOf(const AssetResult& asset, std::vector<ScheduleRow>& rows) {
-  rows.clear();
+size_t ScheduleRowsOf(const AssetResult& asset, std::vector<ScheduleRow>& rows) {
+  size_t n = 0;
   const std::string note = LeftOutReason(asset);
+  const std::string number = Trim(asset.Number), description = QPRTRIM(asset.Description);
   if (asset.Book[1].Found != 1) {
-    ScheduleRow& row = rows.emplace_back();
+    ScheduleRow& row = NextRow(rows, n);
     BookCells(row, asset, 1, note);
-    return;
+    row[SC_Asset].Text = number;
+    row[SC_Description].Text = description;
+    return n;
   }
   const int lastYear = LastYearOf(asset);
-  for (int b = 1; b <= 3; ++b)
-    if (asset.Book[b].Found == 1) BookRows(asset, b, lastYear, note, rows);
+  for (int b = 1; b <= 3; ++b) {
+    if (asset.Book[b].Found != 1) continue;
+    const size_t first = n;
+    BookRows(asset, b, lastYear, note, rows, n);
+    for (size_t i = first; i < n; ++i) {
+      rows[i][SC_Asset].Text = number;
+      rows[i][SC_Description].Text = description;
+    }
+  }
+  return n;
+}
+
+void AppendAmountText(std::string& out, double value, int places) {
+  double rounded = BRound(value, places);
+  if (CompareTolerant(rounded, 0) == 0) rounded = 0;  // no "-0"
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, places);
+  out.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 std::string ScheduleAmountText(double value, int places) {
-  double rounded = BRound(value, places);
-  if (CompareTolerant(rounded, 0) == 0) rounded = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", places, rounded);
-  std::string text = buf;
-  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  std::string text;
+  AppendAmountText(text, value, places);
   return text;
 }
 
@@ -232,10 +263,10 @@ void ScheduleAsset(const AssetResult& asset) {
     if (S.LeftOut.size() < MaxLeftOutListed) S.LeftOut.push_back({Trim(asset.Number), reason});
   }
   if (S.Format == ScheduleFormat::Html) return;
-  ScheduleRowsOf(asset, S.AssetRows);
-  const int err = S.Format == ScheduleFormat::Csv ? CsvRows(S.AssetRows) : XlsxRows(S.AssetRows);
+  const size_t n = ScheduleRowsOf(asset, S.AssetRows);
+  const int err = S.Format == ScheduleFormat::Csv ? CsvRows(S.AssetRows, n) : XlsxRows(S.AssetRows, n);
   if (err != 0) Fail(err, "the schedule " + S.Path + " could not be written: " + HostFileErrorText(err));
-  S.Rows += static_cast<int64_t>(S.AssetRows.size());
+  S.Rows += static_cast<int64_t>(n);
 }
 
 int ScheduleEnd() {

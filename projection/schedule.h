@@ -58,11 +58,13 @@ struct ScheduleCell {
 };
 using ScheduleRow = std::array<ScheduleCell, SC_Count>;
 
-// The rows of one asset (rows is cleared first). A book found gets one row
-// per year from 1 to the last year any book of the asset projected (at
-// least year 1); an asset left out of every total without a book-1 record
-// gets one row naming it and the reason.
-void ScheduleRowsOf(const AssetResult& asset, std::vector<ScheduleRow>& rows);
+// The rows of one asset: their number is returned, and they are rows[0] to
+// rows[n - 1] (the vector keeps the rows of earlier assets beyond them, so
+// that their texts' storage is reused). A book found gets one row per year
+// from 1 to the last year any book of the asset projected (at least year
+// 1); an asset left out of every total without a book-1 record gets one row
+// naming it and the reason.
+size_t ScheduleRowsOf(const AssetResult& asset, std::vector<ScheduleRow>& rows);
 
 // An asset left out of a total, with the reason, for the lists of the
 // formats.
@@ -114,16 +116,18 @@ void ResetSchedule();
 // Text of an amount with the entity's decimals, without separators ("-0"
 // never shows): 1234.5 -> "1234.50".
 std::string ScheduleAmountText(double value, int places);
+// Appends the amount text to out (the same text as ScheduleAmountText).
+void AppendAmountText(std::string& out, double value, int places);
 // ISO text of an MMDDYYYY date ("" for 0 or an impossible date).
 std::string ScheduleIsoDate(int32_t date);
 
 // The writers of the formats, called by ScheduleBegin, ScheduleAsset and
 // ScheduleEnd.
 int CsvBegin();
-int CsvRows(const std::vector<ScheduleRow>& rows);
+int CsvRows(const std::vector<ScheduleRow>& rows, size_t count);
 int CsvEnd();
 int XlsxBegin();
-int XlsxRows(const std::vector<ScheduleRow>& rows);
+int XlsxRows(const std::vector<ScheduleRow>& rows, size_t count);
 int XlsxEnd();
 void XlsxDiscard();
 int HtmlEnd();

@@ -21,20 +21,25 @@ void AppendField(std::string& line, const std::string& text) {
   line += '"';
 }
 
-std::string CellText(const ScheduleCell& cell, CellKind kind) {
-  if (cell.Empty) return "";
+void AppendCell(std::string& line, const ScheduleCell& cell, CellKind kind) {
+  if (cell.Empty) return;
   switch (kind) {
     case CellKind::Text:
-      return cell.Text;
+      AppendField(line, cell.Text);
+      break;
     case CellKind::Date:
-      return ScheduleIsoDate(cell.Date);
+      line += ScheduleIsoDate(cell.Date);
+      break;
     case CellKind::Whole:
-      return ScheduleAmountText(cell.Value, 0);
+      AppendAmountText(line, cell.Value, 0);
+      break;
     case CellKind::Amount:
-      return ScheduleAmountText(cell.Value, SCHEDULE.Places);
+      AppendAmountText(line, cell.Value, SCHEDULE.Places);
+      break;
   }
-  return "";
 }
+
+std::string Text;  // the rows of one asset, reused
 }  // namespace
 
 int CsvBegin() {
@@ -49,16 +54,17 @@ int CsvBegin() {
   return HostFileAppend(SCHEDULE.Csv, line);
 }
 
-int CsvRows(const std::vector<ScheduleRow>& rows) {
-  std::string text;
-  for (const ScheduleRow& row : rows) {
+int CsvRows(const std::vector<ScheduleRow>& rows, size_t count) {
+  Text.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const ScheduleRow& row = rows[i];
     for (int c = 0; c < SC_Count; ++c) {
-      if (c > 0) text += ',';
-      AppendField(text, CellText(row[c], ScheduleColumns[c].Kind));
+      if (c > 0) Text += ',';
+      AppendCell(Text, row[c], ScheduleColumns[c].Kind);
     }
-    text += "\r\n";
+    Text += "\r\n";
   }
-  return HostFileAppend(SCHEDULE.Csv, text);
+  return HostFileAppend(SCHEDULE.Csv, Text);
 }
 
 int CsvEnd() { return HostFileCommit(SCHEDULE.Csv); }

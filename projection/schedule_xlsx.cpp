@@ -263,8 +263,9 @@ int XlsxBegin() {
   return WB.Schedule == nullptr ? ENOMEM : 0;
 }
 
-int XlsxRows(const std::vector<ScheduleRow>& rows) {
-  for (const ScheduleRow& row : rows) {
+int XlsxRows(const std::vector<ScheduleRow>& rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const ScheduleRow& row = rows[i];
     if (WB.Row >= LXW_ROW_MAX) {
       WB.Schedule = NewScheduleSheet();
       if (WB.Schedule == nullptr) return ENOMEM;

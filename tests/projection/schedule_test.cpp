@@ -92,8 +92,7 @@ TEST(ScheduleRows, ThreeBooksRunToTheLastYearOfAnyBookAndCarryTheDifferences) {
     a.AmtDiff[y] = a.Adj[y] = (y <= 3 ? a.Book[1].Depr[y] - a.Book[3].Depr[y] : 0);
   }
   std::vector<ScheduleRow> rows;
-  ScheduleRowsOf(a, rows);
-  ASSERT_EQ(rows.size(), 15u);  // 5 years in each of 3 books
+  ASSERT_EQ(ScheduleRowsOf(a, rows), 15u);  // 5 years in each of 3 books
   // Book 1 after its own end: no depreciation, its last accumulated figure.
   const ScheduleRow& fd5 = rows[4];
   EXPECT_EQ(Cell(fd5, SC_Year).Value, 1999);
@@ -137,6 +136,8 @@ TEST(ScheduleRows, AssetsLeftOutAreNamedWithTheirReason) {
       {{"FD", "BK", "AM"}, 0, 0, 1, true, 2, "no record in book BK: not on page 1"},
       {{"FD", "BK", "AM"}, 0, 1, 1, true, 2, ""},
   };
+  // One vector for every case: rows of an earlier asset are reused.
+  std::vector<ScheduleRow> rows;
   for (const Case& c : cases) {
     SetBooks(c.Books[0], c.Books[1], c.Books[2]);
     AssetResult a;
@@ -145,11 +146,10 @@ TEST(ScheduleRows, AssetsLeftOutAreNamedWithTheirReason) {
     a.OnPage1 = static_cast<int16_t>(c.OnPage1);
     a.OnPages23 = static_cast<int16_t>(c.OnPages23);
     if (c.HasBook1) a.Book[1] = Book({500, 500});
-    std::vector<ScheduleRow> rows;
-    ScheduleRowsOf(a, rows);
     EXPECT_EQ(LeftOutReason(a), c.Note);
-    ASSERT_EQ(rows.size(), c.Rows) << c.Note;
-    EXPECT_EQ(rows[0][SC_Note].Text, c.Note);
+    ASSERT_EQ(ScheduleRowsOf(a, rows), c.Rows) << c.Note;
+    // A cell's text counts only when the cell is not empty.
+    EXPECT_EQ(rows[0][SC_Note].Empty ? std::string() : rows[0][SC_Note].Text, c.Note);
     if (!c.HasBook1) {
       EXPECT_TRUE(rows[0][SC_Year].Empty);
     }
@@ -168,8 +168,7 @@ TEST(ScheduleRows, ABookRetiredBeforeTheCurrentYearShowsOneYear) {
   a.Book[2].Years = 0;
   a.OnPage1 = 1;
   std::vector<ScheduleRow> rows;
-  ScheduleRowsOf(a, rows);
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(ScheduleRowsOf(a, rows), 2u);
   EXPECT_EQ(rows[0][SC_Year].Value, 1995);
   EXPECT_EQ(rows[0][SC_Depreciation].Value, 0);
   EXPECT_EQ(rows[0][SC_YearEnd].Date, 12311995);
