@@ -175,6 +175,7 @@ void StartResult() {
   R.OnPage1 = 0;
   R.OnPages23 = 0;
   R.AmtKind.clear();
+  R.Faults.clear();
 }
 
 // One year's figures of the asset for the schedule, read from the array
@@ -307,9 +308,20 @@ void ProjectAsset() {
 
 void GetAssetInfo() {
   TRACEPROC("FAPROCAL: GetAssetInfo");
-  if (Projection.KeepResults == 1) StartResult();
+  auto& P = Projection;
+  if (P.KeepResults != 1) {
+    ProjectAsset();
+    return;
+  }
+  StartResult();
+  const size_t named = P.LeftOut.size();
   ProjectAsset();
-  if (Projection.KeepResults == 1) ScheduleAsset(Projection.Current);
+  for (size_t i = named; i < P.LeftOut.size(); ++i) {
+    const auto& l = P.LeftOut[i];
+    P.Current.Faults += (P.Current.Faults.empty() ? "" : "; ") + std::string("book ") + l.Book + " left out from " +
+                        std::to_string(l.Year) + ": " + l.Reason;
+  }
+  ScheduleAsset(P.Current);
 }
 
 int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefore) {

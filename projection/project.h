@@ -44,6 +44,7 @@ struct AssetResult {
   int16_t OnPage1 = 0;        // counted on page 1 (books 1 and 2)
   int16_t OnPages23 = 0;      // counted on pages 2 and 3 (books 1 and 3)
   std::string AmtKind;        // AmtItemKind of book 3
+  std::string Faults;         // books the engine left out from a year, with the reason
   double BkDiff[ProjYears + 1] = {};   // book 2 - book 1, page 1
   double AmtDiff[ProjYears + 1] = {};  // book 1 - book 3, page 2
   double Pref[ProjYears + 1] = {};     // AMT preference, page 3

@@ -168,15 +168,18 @@ std::string LeftOutReason(const AssetResult& asset) {
   const auto& B = Projection.BookCode;
   const std::string b1 = Trim(B[1]), b2 = Trim(B[2]), b3 = Trim(B[3]);
   if (asset.LeftOut == 1) return "no record in book " + b1 + ": left out of every total";
+  const std::string faults = asset.Faults.empty() ? "" : "; " + asset.Faults;
   if (asset.LeftOut == 2) {
     std::string books = b2.empty() ? b3 : b3.empty() ? b2 : b2 + " or " + b3;
-    return books.empty() ? "only book " + b1 + " requested: left out of every total"
-                         : "no record in book " + books + ": left out of every total";
+    return (books.empty() ? "only book " + b1 + " requested: left out of every total"
+                          : "no record in book " + books + ": left out of every total") +
+           faults;
   }
   std::string note;
   if (asset.OnPage1 == 0 && !b2.empty()) note = "no record in book " + b2 + ": not on page 1";
   if (asset.OnPages23 == 0 && !b3.empty())
     note += (note.empty() ? "" : "; ") + std::string("no record in book ") + b3 + ": not on pages 2 and 3";
+  if (!asset.Faults.empty()) note += (note.empty() ? "" : "; ") + asset.Faults;
   return note;
 }
 

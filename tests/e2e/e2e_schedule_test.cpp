@@ -268,5 +268,38 @@ TEST(E2eSchedule, PathsAndRunsThatGiveNoSchedule) {
     EXPECT_NE(r.Err.find(" could not be written: "), std::string::npos) << name << ": " << r.Err;
     EXPECT_FALSE(fs::exists(full)) << name;
   }
+  // The user abandons the report with Esc: the schedule goes with it.
+  for (const char* name : {"abandoned.csv", "abandoned.xlsx"}) {
+    r = inst.Outbatch({"--device", "disk", "--schedule", (inst.Root / name).string()},
+                      {{"FWD_KEYS", "{Esc}c{Enter}"}});
+    EXPECT_EQ(r.ExitCode, 1) << name << ": " << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("the report was abandoned"), std::string::npos) << name << ": " << r.Err;
+  }
   ExpectOnly(inst.Root, {"old.csv"});
+}
+
+TEST(E2eSchedule, AssetsLeftOutAreListedWithTheirReason) {
+  SampleInstallation inst("schedule_left_out");
+  inst.ReplaceEntity(
+      "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost\n"
+      "10,FD,MACRS 5-YEAR MACHINE,MCR,B,1245,1994-03-01,60,10000.00\n"
+      "10,BK,,SLM,2,1245,1994-03-01,60,10000.00\n"
+      "600,FD,UNKNOWN METHOD,XYZ,1,1245,1995-01-01,60,5000.00\n"
+      "600,BK,,XYZ,1,1245,1995-01-01,60,5000.00\n"
+      "800,BK,ACCOUNTING ONLY,SLM,2,1245,1995-01-01,60,5000.00\n"
+      "900,FD,TAX ONLY,SLM,2,1245,1995-01-01,60,5000.00\n");
+  for (const char* name : {"left.csv", "left.html"}) {
+    const fs::path schedule = inst.Root / name;
+    const auto r = inst.Outbatch({"--device", "disk", "--schedule", schedule.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string text = fwdtest::ReadFile(schedule);
+    for (const char* reason : {"book FD left out from 1996: unknown method", "no record in book FD: left out of every total",
+                               "no record in book BK or AM: left out of every total",
+                               "no record in book AM: not on pages 2 and 3"})
+      EXPECT_NE(text.find(reason), std::string::npos) << name << ": " << reason;
+    if (fs::path(name).extension() == ".csv") {
+      EXPECT_NE(text.find("\r\n800,ACCOUNTING ONLY,FD,regular tax,,,,,,,,,,,,,,,no record in book FD"), std::string::npos);
+      ExpectTotalsMatch(inst, schedule);
+    }
+  }
 }
