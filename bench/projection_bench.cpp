@@ -125,6 +125,7 @@ void BM_ProjectEntity(benchmark::State& state) {
       GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, 1);
       GetAssetInfo();
     }
+    SetTotalsFromCents();
     benchmark::DoNotOptimize(Projection.FdTotalBk(64));
   }
   state.SetItemsProcessed(state.iterations() * n);

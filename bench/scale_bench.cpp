@@ -334,6 +334,7 @@ double ProjectionTotal() {
     FAMasterAsset.AssetNumber = number;
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
   }
+  SetTotalsFromCents();
   double total = 0;
   for (int y = 1; y <= ProjYears; ++y)
     total += Projection.FdTotalBk(y) + Projection.BkTotal(y) + Projection.FdTotalAmt(y) + Projection.AmtTotal(y);

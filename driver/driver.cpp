@@ -322,6 +322,7 @@ void FwdschedMain() {
   DRIVER.StartStatus = static_cast<int16_t>(StartUp());
   if (DRIVER.StartStatus == 0) {
     AssetLoop();
+    SetTotalsFromCents();
     const bool unread = Projection.ReadFailStatus != 0;
     if (DRIVER.AnyAssetProcessed == 1 && !unread) PrintControl();
     const int written = CloseRptFile();

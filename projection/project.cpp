@@ -30,6 +30,20 @@ ProjectionState::ProjectionState() {
 
 void ResetProjection() { Projection = ProjectionState(); }
 
+void AddCentTotals(CentTotals& into, const CentTotals& part) {
+  for (int k = 0; k < TK_Count; ++k)
+    for (int y = 1; y <= ProjYears; ++y) into.Year[k][y] += part.Year[k][y];
+}
+
+void SetTotalsFromCents() {
+  auto& P = Projection;
+  DblArray* arrays[TK_Count] = {&P.FdTotalBk, &P.BkTotal, &P.BkDiff, &P.FdTotalAmt, &P.AmtTotal,
+                                &P.AmtDiff, &P.PrefTotal, &P.AdjTotal,
+                                &P.CombinedTotal};
+  for (int k = 0; k < TK_Count; ++k)
+    for (int y = 1; y <= ProjYears; ++y) (*arrays[k])(y) = static_cast<double>(P.Totals.Year[k][y]) / 100.0;
+}
+
 void SplitDateParts(int32_t date, double parts[5]) { SplitDate(date, parts); }
 
 namespace {
@@ -121,6 +135,10 @@ struct HoldMaster {
   HoldMaster(const HoldMaster&) = delete;
   HoldMaster& operator=(const HoldMaster&) = delete;
 };
+
+// A year's depreciation in whole cents. Every amount comes from a record
+// field of at most two decimals, so this is exact.
+CentsTotal ToCents(double amount) { return static_cast<CentsTotal>(std::llround(amount * 100.0)); }
 
 void ShowYear(int y) {
   PRINTFIELDS(24, 55, 8, 12, PF_WRITE, "", std::string_view("Year: " + NumTextTrim(y)));
@@ -216,33 +234,17 @@ void AccumulateAsset(bool withBook2, bool withBook3) {
   R.OnPage1 = withBook2 ? 1 : 0;
   R.OnPages23 = withBook3 ? 1 : 0;
   R.AmtKind = P.AssetAmtKind;
+  AddAssetTotals(P.Totals, P.FdDepr, P.BkDepr, P.AmtDepr, withBook2, withBook3, P.AssetAmtKind == "M");
   for (int y = 1; y <= ProjYears; ++y) {
     R.BkDiff[y] = R.AmtDiff[y] = R.Pref[y] = R.Adj[y] = 0;
-    if (withBook2) {
-      const double d = P.BkDepr(y) - P.FdDepr(y);
-      P.FdTotalBk(y) += P.FdDepr(y);
-      P.BkTotal(y) += P.BkDepr(y);
-      P.BkDiff(y) += d;
-      R.BkDiff[y] = d;
-    }
+    if (withBook2) R.BkDiff[y] = P.BkDepr(y) - P.FdDepr(y);
     if (withBook3) {
       const double d = P.FdDepr(y) - P.AmtDepr(y);
-      P.FdTotalAmt(y) += P.FdDepr(y);
-      P.AmtTotal(y) += P.AmtDepr(y);
-      P.AmtDiff(y) += d;
       R.AmtDiff[y] = d;
-      if (P.AssetAmtKind == "M") {
-        // An AMT adjustment item counts with its sign.
-        P.AdjTotal(y) += d;
-        P.CombinedTotal(y) += d;
-        R.Adj[y] = d;
-      } else {
-        // A preference item counts only when book 1 exceeds book 3.
-        const double p = MaxDbl(0, d);
-        P.PrefTotal(y) += p;
-        P.CombinedTotal(y) += p;
-        R.Pref[y] = p;
-      }
+      // An AMT adjustment item counts with its sign, a preference item
+      // only when book 1 exceeds book 3.
+      if (P.AssetAmtKind == "M") R.Adj[y] = d;
+      else R.Pref[y] = MaxDbl(0, d);
     }
   }
 }
@@ -507,5 +509,35 @@ void ResetSubRecord(const std::string& kind) {
     I.ItcYearsHeldEntered = 0;
     I.ItcRecapturePctEntered = 0;
     for (std::string* f : {&I.ItcCreditEntered, &I.ItcRecaptureEntered, &I.AltItcCreditEntered}) SetText(*f, "0");
+  }
+}
+
+void AddAssetTotals(CentTotals& totals, const DblArray& fdDepr, const DblArray& bkDepr, const DblArray& amtDepr,
+                    bool withBook2, bool withBook3, bool adjustment) {
+  auto& T = totals.Year;
+  for (int y = 1; y <= ProjYears; ++y) {
+    const CentsTotal fd = ToCents(fdDepr(y));
+    if (withBook2) {
+      const CentsTotal bk = ToCents(bkDepr(y));
+      T[TK_FdTotalBk][y] += fd;
+      T[TK_BkTotal][y] += bk;
+      T[TK_BkDiff][y] += bk - fd;
+    }
+    if (withBook3) {
+      const CentsTotal amt = ToCents(amtDepr(y));
+      const CentsTotal d = fd - amt;
+      T[TK_FdTotalAmt][y] += fd;
+      T[TK_AmtTotal][y] += amt;
+      T[TK_AmtDiff][y] += d;
+      if (adjustment) {
+        // An AMT adjustment item counts with its sign.
+        T[TK_AdjTotal][y] += d;
+        T[TK_CombinedTotal][y] += d;
+      } else if (d > 0) {
+        // A preference item counts only when book 1 exceeds book 3.
+        T[TK_PrefTotal][y] += d;
+        T[TK_CombinedTotal][y] += d;
+      }
+    }
   }
 }

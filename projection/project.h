@@ -17,6 +17,22 @@
 
 constexpr int ProjYears = 64;
 
+// The nine run-wide totals in whole hundredths of the entity's unit (cents),
+// added exactly: the sum is the same in any order and in any grouping, so a
+// run split over workers adds up to the same figures as a run of one, and a
+// total near 1e12 has no drift of its own. 128 bits: 1e12 cents a year
+// (the widest amount field) times millions of assets does not overflow.
+using CentsTotal = __int128;
+enum TotalKind : int {
+  TK_FdTotalBk, TK_BkTotal, TK_BkDiff, TK_FdTotalAmt, TK_AmtTotal, TK_AmtDiff, TK_PrefTotal, TK_AdjTotal,
+  TK_CombinedTotal, TK_Count
+};
+struct CentTotals {
+  CentsTotal Year[TK_Count][ProjYears + 1] = {};  // [kind][year 1..64]
+};
+// part added into into, year by year.
+void AddCentTotals(CentTotals& into, const CentTotals& part);
+
 // What the projection of one asset gave in one book, year by year: the
 // figures the per-asset schedule shows. Element y belongs to projected year
 // y (element 0 unused); years after Years hold nothing.
@@ -61,6 +77,9 @@ struct ProjectionState {
   std::string BookList;           // "FD/BK/AM", 30 characters
 
   // Year arrays (1..64).
+  // The nine totals are kept in Totals while the assets are added;
+  // SetTotalsFromCents puts them into their arrays for the pages.
+  CentTotals Totals;
   DblArray ProjDepr, FdDepr, BkDepr, AmtDepr;
   DblArray BkTotal, FdTotalBk, BkDiff;
   DblArray FdTotalAmt, AmtTotal, AmtDiff;
@@ -125,6 +144,16 @@ extern ProjectionState Projection;
 
 // Puts the projection state back to its start (all arrays 0, flags cleared).
 void ResetProjection();
+
+// Adds one asset's three year arrays into the nine totals: book 1 with
+// book 2 when withBook2, book 1 with book 3 when withBook3 (adjustment: the
+// book-3 difference is an AMT adjustment item, else a preference item).
+void AddAssetTotals(CentTotals& totals, const DblArray& fdDepr, const DblArray& bkDepr, const DblArray& amtDepr,
+                    bool withBook2, bool withBook3, bool adjustment);
+
+// The nine total arrays (BkTotal ... CombinedTotal) from Totals: each the
+// exact sum of cents as the nearest double of its decimal value.
+void SetTotalsFromCents();
 
 // Projects the current master asset (FAMasterAsset) in the three books of
 // BookCode and adds it into the accumulators.
