@@ -162,7 +162,7 @@ RunFigures RunReport(const BenchInstall& inst) {
   if (pid == 0) {
     if (::chdir(root.c_str()) != 0) ::_exit(120);
     for (const char* v : {"WSID", "TESTFLAG", "WK", "FWD_KEYS", "FWD_SCREEN_LOG"}) ::unsetenv(v);
-    ::setenv("FWD_DRIVES", ("C=" + root.string()).c_str(), 1);
+    ::setenv("FWD_DRIVES", (inst.Drives.empty() ? "C=" + root.string() : inst.Drives).c_str(), 1);
     ::setenv("FWD_COMMON", common.c_str(), 1);
     ::setenv("FWD_SCREEN", "headless", 1);
     // A fixed clock: the reports of two runs compare byte for byte.

@@ -12,6 +12,7 @@ struct BenchInstall {
   int Assets = 0;
   uint32_t Seed = 0;
   std::string Schedule; // host path of a per-asset schedule to write too ("" = none)
+  std::string Drives;   // FWD_DRIVES of the run ("" = drive C at Root only)
 };
 
 // Prepares (or reuses, when it was made from the same count and seed) the

@@ -2,12 +2,15 @@
 #include "database/entity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
 #include "database/btrieve.h"
 #include "database/runtime/sysctl.h"
 #include "database/runtime/trace.h"
+#include "platform/dos/dos.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "ui/dialog.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -312,6 +315,25 @@ namespace {
 // path when it is longer than the field.
 std::string ShownPath() { return FAFile.FullPath.size() > 30 ? FAFile.FullPath : FAFile.Path; }
 
+// The server store's own words about a failure (naming the server), as a
+// further line of a warning; "" for the file store.
+std::string StoreLine() {
+  const std::string m = RMStoreMessage();
+  return m.empty() ? "" : "|" + m;
+}
+
+// An entity file kept on a network drive works, but the file store's locks
+// are not safe there: the run says so once.
+void WarnIfSharedOnNetwork(const std::string& path) {
+  static bool warned = false;
+  if (warned || RMPathOnServer(path)) return;
+  const int drive = path.size() >= 2 && path[1] == ':' ? std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1 : 0;
+  if (!DosDriveRemote(drive)) return;
+  warned = true;
+  DISPWARN("The FA File " + ShownPath() + " is on a network drive.|Sharing it there can damage it: the safe set-up|"
+           "for several workstations is the database server.");
+}
+
 }  // namespace
 
 int OpenEntity() {
@@ -328,15 +350,16 @@ int OpenEntity() {
     status = GetFAHeader(FAFile.Slot, FAHeader, "=", 0, FAKeyNumber);
     if (status == 0) {
       DecimalPlacesSetting = FAHeader.WholeUnitsFlag == "Y" ? "0" : "2";
+      WarnIfSharedOnNetwork(path);
     } else {
-      DISPWARN("Error " + NumText(status) + " opening entity " + ShownPath());
+      DISPWARN("Error " + NumText(status) + " opening entity " + ShownPath() + StoreLine());
     }
     return status;
   }
   if (status == BSTAT_RECORD_LOCKED || status == BSTAT_FILE_LOCKED)
     DISPWARN("The FA File " + ShownPath() + " is|In Use by Another Workstation.");
   else
-    DISPWARN("Error " + NumText(status) + " opening entity " + ShownPath());
+    DISPWARN("Error " + NumText(status) + " opening entity " + ShownPath() + StoreLine());
   return status;
 }
 

@@ -573,7 +573,7 @@ Window* WindowFrom(PgFile& f, int keyNumber, const std::string& k, int64_t recno
 
 Window& AddWindow(PgFile& f, int keyNumber, Window w) {
   auto& list = f.Windows[keyNumber];
-  if (list.size() >= 16) list.erase(list.begin());
+  if (list.size() >= RM_PG_WINDOWS) list.erase(list.begin());
   list.push_back(std::move(w));
   return list.back();
 }

@@ -31,9 +31,13 @@
 // locks, so they vanish when the process (or its connection) ends: key
 // (oid << 32), oid the records table's object id, shared by every open and
 // exclusive for an exclusive open (-4); (oid << 32) + recno for a record
-// lock. Reads without a lock along a key
-// are fetched in batches of RM_PG_BATCH rows and answered from them for at
-// most RM_PG_BATCH_MS milliseconds; a write through the open drops them.
+// lock.
+//
+// Every read runs in a read snapshot (a REPEATABLE READ transaction) of at
+// most RM_PG_BATCH_MS milliseconds, shared by the transactions (19/20/21)
+// that only read; reads without a lock going forward along a key fetch
+// RM_PG_BATCH rows at a time from it. A write outside a transaction ends the
+// snapshot and commits at once; inside one it commits at the end.
 //
 // Failures answer the record manager's nearest status: server down or the
 // connection lost 2, wrong or missing password 46, a table of that name that
@@ -44,6 +48,7 @@
 
 constexpr int RM_PG_BATCH = 256;
 constexpr int RM_PG_BATCH_MS = 1000;
+constexpr int RM_PG_WINDOWS = 64;  // batches held per key: one per region a report walks
 
 // True when the DOS path lies in a directory mapped to a server.
 bool PgStoreMapsPath(const std::string& dosPath);

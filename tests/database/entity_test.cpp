@@ -271,4 +271,31 @@ TEST_F(EntityTest, ReadAssetRecordsFollowsThePresenceFlags) {
   EXPECT_EQ(RMSTATE.Calls, calls);
 }
 
+// An entity on a network drive opens as before, and the run says once that
+// the database server is the safe place for a shared entity.
+TEST_F(EntityTest, AnEntityOnANetworkDriveOpensAndTheRunWarnsOnce) {
+  MakeEntity("FAS", "\\DATA", "XYZ", "N");
+  setenv("FWD_REMOTE_DRIVES", "C", 1);
+  ASSERT_EQ(OpenEntity(), 0);
+  ResetBtrieveState();
+  ASSERT_EQ(OpenEntity(), 0);
+  const std::string log = MessageLog();
+  const size_t first = log.find("is on a network drive.");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("is on a network drive.", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("the safe set-up"), std::string::npos) << log;
+}
+
+// An entity directory mapped to a database server that cannot be reached:
+// the warning names the server.
+TEST_F(EntityTest, AnUnreachableServerIsNamedInTheWarning) {
+  SetEntityItems("FAS", "\\DATA", "ABC");
+  setenv("FWD_DRIVES", ("C=" + Root + ";C:\\FAS\\DATA=pg:host=" + Root + "/nosocket dbname=fas").c_str(), 1);
+  EXPECT_EQ(OpenEntity(), 19002);
+  EXPECT_EQ(FAFile.Slot, 0);
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("ERROR  19002 OPENING ENTITY C:\\FAS\\DATA\\FAABC.BTV"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("DATABASE SERVER"), std::string::npos) << shown;
+}
+
 }  // namespace
