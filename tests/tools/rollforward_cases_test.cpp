@@ -35,6 +35,19 @@ const Case Cases[] = {
      "X1,FD,ACR,B,1245,1984-03-01,60,10000,B,1\n",
      {1425, 2090, 1995, 1995, 1995, 0},
      9500},
+    // The same asset, half of it sold on 30 June 1986 (projected year 3).
+    // ACRS personal property takes no depreciation in the year it is
+    // disposed of, so the sold half has none in 1986; the half kept takes
+    // 21 % of its 4,750 in 1986, 1987 and 1988 (997.50 each). In all:
+    // 1,425 + 2,090 + 3 x 997.50 = 6,507.50; the sold half's 4,750 less its
+    // 1,757.50 taken leaves with the sale.
+    {"credit asset half sold",
+     1984,
+     "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,itc.ItcCode,"
+     "itc.ItcElection,ret.RetireKind,ret.RetireDate,ret.RetiredCost,ret.SaleProceeds\n"
+     "X1,FD,ACR,B,1245,1984-03-01,60,10000,B,1,S,1986-06-30,5000,3000\n",
+     {1425, 2090, 997.50, 997.50, 997.50, 0},
+     6507.50},
     // Rehabilitation credit (code 30) on 19-year real property of 200,000
     // placed in service in March 1986: credit 15 % = 30,000, the whole of it
     // off the basis, 170,000; 1995 is recovery year 10 (4.2 % = 7,140).
