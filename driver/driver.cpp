@@ -108,7 +108,10 @@ int StartUp() {
       P.Book2Found = 0;
       P.Book3Found = 0;
       SetDetailRecordKeys();
+      // A schedule that cannot be started fails the run before any asset is
+      // projected (the user was told why).
       status = StartSchedule();
+      if (status != 0) FailRun(status, ScheduleRequestedFile());
     } else {
       DISPWARN("Error accessing calculation tables file.|No calculations performed.||File name: " + TXCMPG() +
                "CALCTB" + SYS(7));

@@ -26,6 +26,8 @@ constexpr int ScheduleStartFailed = 75;
 bool Requested() { return !RequestField(ScheduleFileField).empty(); }
 }  // namespace
 
+std::string ScheduleRequestedFile() { return RequestField(ScheduleFileField); }
+
 int StartSchedule() {
   TRACEPROC("FASCHED: StartSchedule%");
   Projection.KeepResults = 0;

@@ -9,6 +9,7 @@
 // Outcome field, written by the report program:
 //   "ScheduleOutcome" "WRITTEN" or "FAILED: " + the one-line reason
 #pragma once
+#include <string>
 
 inline constexpr const char* ScheduleFileField = "ScheduleFile";
 inline constexpr const char* ScheduleReplaceField = "ScheduleReplace";
@@ -24,6 +25,9 @@ int StartSchedule();
 // well). True when there was no schedule or it was written; false after the
 // user was told why not.
 bool FinishSchedule(bool reportWhole);
+
+// The schedule file the request names ("" when none).
+std::string ScheduleRequestedFile();
 
 // Drops the schedule of a run the user abandoned.
 void AbandonSchedule();

@@ -19,6 +19,7 @@
 #include "database/records.h"
 #include "projection/picture.h"
 #include "tests/e2e/e2e_install_support.h"
+#include "tests/e2e/e2e_report_support.h"
 
 namespace {
 using installrun::SampleInstallation;
@@ -302,4 +303,54 @@ TEST(E2eSchedule, AssetsLeftOutAreListedWithTheirReason) {
       ExpectTotalsMatch(inst, schedule);
     }
   }
+}
+
+// The report program's own checks, for a request that did not come through
+// outbatch's (or a file that appeared after them): the run fails before
+// projecting, says why, returns to the report selection and leaves nothing.
+TEST(E2eSchedule, TheReportProgramRefusesAScheduleItCannotMake) {
+  reportfix::Installation inst("schedule_refused");
+  reportfix::EntitySpec e;
+  reportfix::BookSpec b;
+  b.Method = "SLM";
+  b.Convention = "1";
+  b.InService = 1011995;
+  b.LifeMonths = 60;
+  b.Cost = 6000;
+  b.YearDepr = 1200;
+  b.Months = 12;
+  b.FirstYearMonths = 12;
+  b.YearInLife = 1;
+  b.RemainingLife = 60;
+  reportfix::AssetSpec a{"300", "FURNITURE", {}};
+  for (const char* book : {"FD", "BK", "AM"}) {
+    b.Book = book;
+    a.Books.push_back(b);
+  }
+  e.Assets.push_back(a);
+  ASSERT_EQ(inst.BuildEntity(e), 0);
+  const fs::path existing = inst.root / "taken.csv";
+  fwdtest::WriteFile(existing, "someone else's");
+  struct Case {
+    std::string Path;
+    const char* Outcome;
+  };
+  const Case cases[] = {
+      {(inst.root / "gone/s.csv").string(), "FAILED: the schedule cannot be written: the directory"},
+      {existing.string(), "FAILED: the schedule cannot be written: " },
+      {(inst.root / "s.pdf").string(), "FAILED: the schedule "},
+  };
+  for (const Case& c : cases) {
+    inst.request.Other["ScheduleFile"] = c.Path;
+    inst.request.Other["ScheduleReplace"] = "N";
+    const reportfix::RunResult r = inst.Run();
+    EXPECT_EQ(r.chainLog, "OUTBATCH\n") << c.Path << r.stderrText;
+    const auto& other = r.handedOn.ReportRequest.Other;
+    ASSERT_TRUE(other.count("ScheduleOutcome")) << c.Path;
+    EXPECT_EQ(other.at("ScheduleOutcome").rfind(c.Outcome, 0), 0u) << other.at("ScheduleOutcome");
+    EXPECT_NE(r.screenLog.find("WARNING: Schedule not written: "), std::string::npos) << r.screenLog;
+  }
+  EXPECT_EQ(fwdtest::ReadFile(existing), "someone else's");
+  EXPECT_FALSE(fs::exists(inst.root / "gone"));
+  EXPECT_FALSE(fs::exists(inst.root / "s.pdf"));
 }
