@@ -201,7 +201,14 @@
   F(HasLaserRecord,            334,   2, I16,  0,  0, 0, NONE) \
   F(HasUpRecord,               336,   2, I16,  0,  0, 0, NONE) \
   F(HasAdrRecord,              338,   2, I16,  0,  0, 0, NONE) \
-  F(Number340,                 340,   2, I16,  0,  0, 0, NONE)
+  F(Number340,                 340,   2, I16,  0,  0, 0, NONE) \
+  F(BonusElectOut,             342,   1, TXT,  1,  1, 0, BOTH) \
+  F(VehicleKind,               343,   1, TXT,  1,  1, 0, BOTH) \
+  F(BonusRateElected,          344,   3, PKD,  5,  5, 1, BOTH) \
+  F(AcquiredDate,              347,   4, I32,  0,  0, 0, BOTH) \
+  F(BonusRatePct,              351,   3, PKD,  5,  5, 1, BOTH) \
+  F(BonusAmount,               354,   7, PKD, 13, 13, 2, BOTH) \
+  F(BonusFull,                 361,   7, PKD, 13, 13, 2, BOTH)
 
 // `FA280FAsset` (class "A", sub-type "02"): listed property and luxury-automobile data.
 #define FA280FASSET_FIELDS(F) \

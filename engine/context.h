@@ -99,6 +99,8 @@ constexpr int AdrRecaptureOverrideFlag1 = 34;
 constexpr int AdrRecaptureOverrideFlag2 = 35;
 constexpr int PriorMethodCode = 36;           // FAMethAsset byte 88
 constexpr int EnterpriseZoneFlag = 37;        // FAMethAsset byte 92, else FAHeader byte 183
+constexpr int BonusElectOut = 39;             // FAMethAsset byte 342: "Y" elects out of the allowance
+constexpr int VehicleKind = 40;               // FAMethAsset byte 343: "T" truck or van, "S" heavy SUV
 }  // namespace AT
 
 // ---------------------------------------------------------------------------
@@ -253,6 +255,13 @@ constexpr int AltAccumBegin = 160;
 constexpr int AdrLifeAdjusted = 161;
 constexpr int AltRemainingBasis = 165;
 constexpr int AcrsFlag = 167;
+// The special depreciation allowance (additional first-year depreciation).
+constexpr int BonusRateElected = 190;         // percent as loaded: a lower rate the taxpayer elected
+constexpr int AcquiredDate = 191;             // MMDDYYYY as loaded; 0 = the in-service date
+constexpr int BonusRatePct = 192;             // percent applied in the year placed in service
+constexpr int BonusAmount = 193;              // the allowance on the business-use basis
+constexpr int BonusFull = 194;                // the allowance on the full basis
+constexpr int RetiredBonus = 195;             // the retired portion's share of BonusAmount
 }  // namespace AV
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "database/runtime/trace.h"
+#include "engine/bonus.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/exec_slots.h"
@@ -207,12 +208,14 @@ void PREAct() {
       AssetValue[AV::ItcRecaptureAddBack] = ResultValue[RV::ItcAddBackResult];
   }
 
-  // 5 to 7. Salvage, accumulated depreciation and the depreciable basis.
+  // 5 to 7. Salvage, accumulated depreciation and the depreciable basis,
+  // after the section 179 expense and the special allowance.
+  const double allowance = FirstYearAllowance();
   AssetValue[AV::BusinessSalvage] = WorkValue[WV::SalvageUsed] * use;
-  WorkValue[WV::PriorAccumExcl179] = MaxDbl(0, AssetValue[AV::PriorAccumDepr] - s179);
+  WorkValue[WV::PriorAccumExcl179] = MaxDbl(0, AssetValue[AV::PriorAccumDepr] - allowance);
   WorkValue[WV::DecbalAccum] = WorkValue[WV::PriorAccumExcl179];
   AssetValue[AV::DepreciableBasis] =
-      CMAdjBasis(AssetValue[AV::BusinessCost], s179, 0, AssetValue[AV::ItcBasisReduction],
+      CMAdjBasis(AssetValue[AV::BusinessCost], allowance, 0, AssetValue[AV::ItcBasisReduction],
                  AssetValue[AV::BusinessSalvage], WorkValue[WV::ItcAddBack]);
 
   // 8. Declining balance on a reduced business use: the accumulated amount
@@ -221,20 +224,20 @@ void PREAct() {
   // An automobile's schedule is measured without its caps, at any use: the
   // caps limit each year's amount, not the basis the schedule runs on.
   if (AutoScheduleRecomputed()) {
-    WorkValue[WV::DecbalAccum] = CMDecbalUncapped(cost, use, s179, AssetValue[AV::LifeMonths],
+    WorkValue[WV::DecbalAccum] = CMDecbalUncapped(cost, use, allowance, AssetValue[AV::LifeMonths],
                                                   AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
     AssetValue[AV::DepreciableBasis] =
-        CMAdjBasis(AssetValue[AV::BusinessCost], s179, 0, ScratchValue[SV::DecbalCreditReduction],
+        CMAdjBasis(AssetValue[AV::BusinessCost], allowance, 0, ScratchValue[SV::DecbalCreditReduction],
                    AssetValue[AV::BusinessSalvage], 0);
     return;
   }
   const bool db = DecliningBalanceFamily();
   if (db && (Below(use, 1) || Below(AssetValue[AV::QualifiedUsePct], 1)) &&
       Above(AssetValue[AV::YearInLife], 1)) {
-    WorkValue[WV::DecbalAccum] = CMDecbal(cost, use, s179, AssetValue[AV::LifeMonths],
+    WorkValue[WV::DecbalAccum] = CMDecbal(cost, use, allowance, AssetValue[AV::LifeMonths],
                                           AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
     AssetValue[AV::DepreciableBasis] =
-        CMAdjBasis(AssetValue[AV::BusinessCost], s179, 0, ScratchValue[SV::DecbalCreditReduction],
+        CMAdjBasis(AssetValue[AV::BusinessCost], allowance, 0, ScratchValue[SV::DecbalCreditReduction],
                    AssetValue[AV::BusinessSalvage], 0);
   }
 }
@@ -256,14 +259,15 @@ void Pre100() {
     if (!Above(AssetValue[AV::BusinessUsePct], 0.5))
       WorkValue[WV::FullItcAddBack] = ResultValue[RV::ItcAddBackResult];
   }
-  WorkValue[WV::FullAccumAmount] = MaxDbl(0, AssetValue[AV::PriorAccumFull] - s179);
-  WorkValue[WV::FullDeprBasis] = CMAdjBasis(cost, s179, 0, WorkValue[WV::FullItcReduction],
+  const double allowance = FullFirstYearAllowance();
+  WorkValue[WV::FullAccumAmount] = MaxDbl(0, AssetValue[AV::PriorAccumFull] - allowance);
+  WorkValue[WV::FullDeprBasis] = CMAdjBasis(cost, allowance, 0, WorkValue[WV::FullItcReduction],
                                             WorkValue[WV::SalvageUsed], WorkValue[WV::FullItcAddBack]);
   // An automobile's full-basis schedule without its caps.
   WorkValue[WV::FullDecbalAccum] = WorkValue[WV::FullAccumAmount];
   if (AutoScheduleRecomputed() && MacrsReal != 1 && AssetText[AT::AdsElectFlag] != "1") {
     const double c = ScratchValue[SV::DecbalCreditReduction];
-    WorkValue[WV::FullDecbalAccum] = CMDecbalUncapped(cost, 1, s179, AssetValue[AV::LifeMonths],
+    WorkValue[WV::FullDecbalAccum] = CMDecbalUncapped(cost, 1, allowance, AssetValue[AV::LifeMonths],
                                                       AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
     ScratchValue[SV::DecbalCreditReduction] = c;
   }
@@ -275,7 +279,7 @@ void NONAct() {
   WorkValue[WV::AutoCapLeft] = WorkValue[WV::AutoCap] - WorkValue[WV::RetiredAutoCap];
 
   // 2. The continuing portion: the whole asset less the retired portion.
-  const double s179 = MaxDbl(0, AssetValue[AV::Sec179Expense] - AssetValue[AV::RetiredSec179]);
+  const double s179 = MaxDbl(0, FirstYearAllowance() - RetiredFirstYearAllowance());
   const double credit = MaxDbl(0, AssetValue[AV::ItcBasisReduction] - AssetValue[AV::RetiredItcReduction]);
   const double addBack = MaxDbl(0, WorkValue[WV::ItcAddBack] - WorkValue[WV::RetiredItcAddBack]);
   const double accum = MaxDbl(0, WorkValue[WV::PriorAccumExcl179] - WorkValue[WV::RetiredAccumExcl179]);
@@ -299,6 +303,9 @@ void NONAct() {
     WorkValue[WV::RemainingBasis] = MinDbl(WorkValue[WV::RemainingBasis], MaxDbl(0, basis - accum));
   }
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
+  // The special allowance of the year placed in service comes on top of the
+  // year's depreciation and shares the automobile's cap with it.
+  depr += YearOneAllowance(AssetValue[AV::BonusAmount]);
   if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
 }
 
@@ -307,7 +314,7 @@ void NON100() {
   WorkValue[WV::AutoCapLeft] = MaxDbl(0, WorkValue[WV::AutoCapFull] - WorkValue[WV::RetiredAutoCap]);
 
   const double cost = MaxDbl(0, AssetValue[AV::Cost] - SplitRetiredCost());
-  const double s179 = MaxDbl(0, AssetValue[AV::Sec179Expense] - AssetValue[AV::RetiredSec179]);
+  const double s179 = MaxDbl(0, FullFirstYearAllowance() - RetiredFullFirstYearAllowance());
   const double credit = MaxDbl(0, WorkValue[WV::FullItcReduction] - WorkValue[WV::RetiredFullItcReduction]);
   const double addBack = MaxDbl(0, WorkValue[WV::FullItcAddBack] - WorkValue[WV::RetiredFullItcAddBack]);
   const double accum = MaxDbl(0, WorkValue[WV::FullAccumAmount] - WorkValue[WV::RetiredFullAccumAmount]);
@@ -327,8 +334,9 @@ void NON100() {
     depr = AutoScheduleDepr(depr, basis, accum, decbal);
     WorkValue[WV::RemainingBasis] = MinDbl(WorkValue[WV::RemainingBasis], MaxDbl(0, basis - accum));
   }
-  WorkValue[WV::FullRemainingBasis] += WorkValue[WV::RemainingBasis];
-  depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
+  const double bonus = YearOneAllowance(AssetValue[AV::BonusFull]);
+  WorkValue[WV::FullRemainingBasis] += WorkValue[WV::RemainingBasis] + bonus;
+  depr = CMMinBook(WorkValue[WV::RemainingBasis], depr) + bonus;
   if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
 }
 
@@ -339,6 +347,8 @@ void ExecDep() {
   // 1. Section 179 expense of the year.
   if (Is(CalcFlag[CF::Sec179Flag], 1)) Limit179();
   else AssetValue[AV::Sec179Expense] = 0;
+  // The special allowance, on the basis the expense leaves.
+  SpecialAllowance();
 
   // 2 to 4. Whole asset, retired portion, continuing portion; actual track,
   // then full basis.

@@ -196,6 +196,11 @@ const LoadEntry LoadTable[] = {
     LOADTEXT(AV::AltPriorAccumFull, FA280FAsset, AltPriorAccumFull),
     LOADINT(AV::AdrLifeAdjusted, FAADRAsset, AdrLifeAdjusted),
     LOADINT(AV::AcrsFlag, FAMethAsset, Number324),
+    LOADTEXT(AV::BonusRateElected, FAMethAsset, BonusRateElected),
+    LOADINT(AV::AcquiredDate, FAMethAsset, AcquiredDate),
+    LOADTEXT(AV::BonusRatePct, FAMethAsset, BonusRatePct),
+    LOADTEXT(AV::BonusAmount, FAMethAsset, BonusAmount),
+    LOADTEXT(AV::BonusFull, FAMethAsset, BonusFull),
 };
 
 #undef LOADTEXT
@@ -212,6 +217,8 @@ struct TextLoadEntry {
 
 const TextLoadEntry TextLoadTable[] = {
     TEXTFIELD(AT::RetireKind, FARetAsset, RetireKind),
+    TEXTFIELD(AT::BonusElectOut, FAMethAsset, BonusElectOut),
+    TEXTFIELD(AT::VehicleKind, FAMethAsset, VehicleKind),
     TEXTFIELD(AT::ManualDeprFlag, FAMethAsset, ManualDeprFlag),
     TEXTFIELD(AT::RetSalvageFlag, FARetAsset, RetSalvageFlag),
     TEXTFIELD(AT::RetFlag36, FARetAsset, Flag36),
@@ -295,6 +302,9 @@ const UnloadEntry MethAmountsSecond[] = {
     AMOUNT(FAMethAsset, AccumDeprEnd, AV::AccumDeprEnd),
     AMOUNT(FAMethAsset, FullBasisDepr, AV::FullBasisDepr),
     AMOUNT(FAMethAsset, AccumDeprBegin, AV::AccumDeprBegin),
+    AMOUNT(FAMethAsset, BonusAmount, AV::BonusAmount),
+    AMOUNT(FAMethAsset, BonusFull, AV::BonusFull),
+    {Put::Places1, FIELD(FAMethAsset, BonusRatePct), SLOT(AV::BonusRatePct)},
 };
 const UnloadEntry MethAdrAmounts[] = {
     AMOUNT(FAMethAsset, Months304, AV::AdrRemainingMonths),

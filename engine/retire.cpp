@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/runtime/trace.h"
+#include "engine/bonus.h"
 #include "engine/context.h"
 #include "engine/exec_slots.h"
 #include "engine/formulas.h"
@@ -125,7 +126,7 @@ void RetAct() {
   if (Is(CalcFlag[CF::RetiredEarlier], 0) && !Is(AssetValue[AV::RetireMonths], 0) && !Manual()) {
     depr = RetiredPortionDepr(AssetValue[AV::RetiredDeprBasis], WorkValue[WV::RetiredAccumExcl179],
                               WorkValue[WV::RetiredDecbalAccum]);
-    depr = CMCostLim(AssetValue[AV::RetiredCost], AssetValue[AV::RetiredSec179],
+    depr = CMCostLim(AssetValue[AV::RetiredCost], RetiredFirstYearAllowance(),
                      WorkValue[WV::RetiredAccumExcl179], AssetValue[AV::RetiredItcReduction],
                      AssetValue[AV::Salvage] * rf, WorkValue[WV::RetiredItcAddBack], depr);
     if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::RetiredAutoCap]);
@@ -135,7 +136,7 @@ void RetAct() {
   if (!Is(CalcFlag[CF::RetireYearFlag], 1)) return;
   const double yearDepr = Manual() ? AssetValue[AV::EnteredDepr] * rf : depr;
   AssetValue[AV::GainLoss] =
-      CMGainLoss(yearDepr, AssetValue[AV::RetiredSec179], AssetValue[AV::AccumOverride],
+      CMGainLoss(yearDepr, RetiredFirstYearAllowance(), AssetValue[AV::AccumOverride],
                  AssetValue[AV::RetiredCost], AssetValue[AV::SaleProceeds],
                  AssetValue[AV::RetiredItcReduction], AssetValue[AV::ItcRecaptureAddBack],
                  AssetValue[AV::SaleExpense], AssetValue[AV::GainOverride],
@@ -177,7 +178,7 @@ void Ret100() {
                               WorkValue[WV::RetiredFullAccumAmount]);
   // The cost limit runs even without a computed amount: it leaves the
   // retired portion's basis, the first part of the full basis left.
-  depr = CMCostLim(AssetValue[AV::RetiredCost], AssetValue[AV::RetiredSec179],
+  depr = CMCostLim(AssetValue[AV::RetiredCost], RetiredFullFirstYearAllowance(),
                    WorkValue[WV::RetiredFullAccumAmount], WorkValue[WV::RetiredFullItcReduction],
                    AssetValue[AV::Salvage] * rf, WorkValue[WV::RetiredFullItcAddBack], depr);
   WorkValue[WV::FullRemainingBasis] = WorkValue[WV::RemainingBasis];

@@ -47,6 +47,8 @@ const CalcTableSpec kTables[] = {
     {"sla4", 2, 16, 12, CALCTABLES.sla4},
     {"autolim", 8, kAutoLimRows, kAutoLimColumns, CALCTABLES.autolim},
     {"lim179", 8, kLim179Rows, kLim179Columns, CALCTABLES.lim179},
+    {"bonus", 8, kBonusRows, kBonusColumns, CALCTABLES.bonus},
+    {"limsuv", 8, kLimSuvRows, kLimSuvColumns, CALCTABLES.limsuv},
 };
 constexpr int kTableCount = sizeof(kTables) / sizeof(kTables[0]);
 
@@ -134,3 +136,5 @@ int sla3(int r, int m) { return At2(CALCTABLES.sla3, 12, r, m); }
 int sla4(int r, int m) { return At2(CALCTABLES.sla4, 12, r, m); }
 double autolim(int r, int c) { return At2(CALCTABLES.autolim, kAutoLimColumns, r, c); }
 double lim179(int r, int c) { return At2(CALCTABLES.lim179, kLim179Columns, r, c); }
+double bonus(int r, int c) { return At2(CALCTABLES.bonus, kBonusColumns, r, c); }
+double limsuv(int r, int c) { return At2(CALCTABLES.limsuv, kLimSuvColumns, r, c); }

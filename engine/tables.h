@@ -21,10 +21,14 @@
 
 // Rows of the two limit tables keyed by dates. Later law is more rows: add
 // the lines to the source file, raise dim1 in tables.csv and the count here.
-constexpr int kAutoLimRows = 14;  // autolim: luxury-auto caps by date placed in service
+constexpr int kAutoLimRows = 108;  // autolim: luxury-auto caps by date placed in service
 constexpr int kAutoLimColumns = 8;
-constexpr int kLim179Rows = 20;   // lim179: section 179 limits by tax year
+constexpr int kLim179Rows = 46;   // lim179: section 179 limits by tax year
 constexpr int kLim179Columns = 5;
+constexpr int kBonusRows = 13;     // bonus: the special depreciation allowance by dates
+constexpr int kBonusColumns = 8;
+constexpr int kLimSuvRows = 9;     // limsuv: section 179 limit of a heavy sport utility vehicle
+constexpr int kLimSuvColumns = 3;
 
 struct CalcTableState {
   int16_t tbl179[6];        // recovery years of the ACRS classes "A" to "F"
@@ -61,6 +65,8 @@ struct CalcTableState {
   // column lists in data/calctables/autolim.csv and lim179.csv).
   double autolim[kAutoLimRows * kAutoLimColumns];
   double lim179[kLim179Rows * kLim179Columns];
+  double bonus[kBonusRows * kBonusColumns];
+  double limsuv[kLimSuvRows * kLimSuvColumns];
 };
 
 extern CalcTableState CALCTABLES;
@@ -124,6 +130,8 @@ int sla3(int row, int month);
 int sla4(int row, int month);
 double autolim(int row, int column);
 double lim179(int row, int column);
+double bonus(int row, int column);
+double limsuv(int row, int column);
 
 // The date functions' names for two of the tables.
 inline int DaysInMonth(int month) { return dayNmnth(month); }

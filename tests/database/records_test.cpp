@@ -188,7 +188,7 @@ TEST_F(RecordsTest, LayoutsEndWhereTheRecordsEnd) {
   CheckLayout<FAHeaderRec>(512);
   CheckLayout<FABookRec>(130);
   CheckLayout<FAMasterAssetRec>(511);
-  CheckLayout<FAMethAssetRec>(341);
+  CheckLayout<FAMethAssetRec>(367);
   CheckLayout<FA280FAssetRec>(193);
   CheckLayout<FARetAssetRec>(362);
   CheckLayout<FAITCAssetRec>(311);
@@ -214,7 +214,9 @@ TEST_F(RecordsTest, MethodRecordBytesOnDisk) {
   EXPECT_EQ(rec.substr(139, 4), std::string("\xcc\x73\x6b\x00", 4));              // 140: 7041996
   EXPECT_EQ(rec.substr(301, 2), std::string("\xfe\xff", 2));                      // 302: -2
   EXPECT_EQ(rec.substr(92, 45), std::string(45, ' '));                            // filler 93..137
-  EXPECT_EQ(rec.substr(341), std::string(512 - 341, '\0'));                       // not covered
+  EXPECT_EQ(rec.substr(341, 2), "  ");                                              // 342, 343: allowance flags
+  EXPECT_EQ(rec.substr(353, 7), std::string("\x00\x00\x00\x00\x00\x00\x0f", 7));  // 354: no allowance
+  EXPECT_EQ(rec.substr(367), std::string(512 - 367, '\0'));                       // not covered
   EXPECT_EQ(rec.substr(4, 17), "A01FDA1          ");
 }
 

@@ -35,7 +35,7 @@ inline void FillCalendarTables() {
 // the section 179 limits of 1981-2000, entered here from the publications
 // rather than from the shipped file.
 inline void FillLimitTables() {
-  const double cars[kAutoLimRows][kAutoLimColumns] = {
+  const double cars[14][kAutoLimColumns] = {
       {19840619, 19841231, 1, 1000, 4000, 6000, 6000, 6000}, {19850101, 19850402, 1, 675, 4100, 6200, 6200, 6200},
       {19850403, 19861231, 1, 675, 3200, 4800, 4800, 4800}, {19870101, 19881231, 1, 675, 2560, 4100, 2450, 1475},
       {19890101, 19901231, 1, 675, 2660, 4200, 2550, 1475}, {19910101, 19911231, 1, 675, 2660, 4300, 2550, 1575},
@@ -43,16 +43,16 @@ inline void FillLimitTables() {
       {19940101, 19941231, 1, 675, 2960, 4700, 2850, 1675}, {19950101, 19961231, 1, 675, 3060, 4900, 2950, 1775},
       {19970101, 19971231, 1, 675, 3160, 5000, 3050, 1775}, {19980101, 19981231, 1, 675, 3160, 5000, 2950, 1775},
       {19990101, 19991231, 1, 675, 3060, 5000, 2950, 1775}, {20000101, 20001231, 1, 675, 3060, 4900, 2950, 1775}};
-  for (int r = 1; r <= kAutoLimRows; ++r)
+  for (int r = 1; r <= 14; ++r)
     for (int c = 1; c <= kAutoLimColumns; ++c) SetCell(CALCTABLES.autolim, kAutoLimColumns, r, c, cars[r - 1][c - 1]);
   // Tax years 1981 .. 2000: dollar limit, enterprise-zone increase, phase-out threshold.
-  const double limits[kLim179Rows][3] = {
+  const double limits[20][3] = {
       {0, 0, 0},          {5000, 0, 0},       {5000, 0, 0},       {5000, 0, 0},       {5000, 0, 0},
       {5000, 0, 0},       {10000, 0, 200000}, {10000, 0, 200000}, {10000, 0, 200000}, {10000, 0, 200000},
       {10000, 0, 200000}, {10000, 0, 200000}, {17500, 20000, 200000}, {17500, 20000, 200000},
       {17500, 20000, 200000}, {17500, 20000, 200000}, {18000, 20000, 200000}, {18500, 20000, 200000},
       {19000, 20000, 200000}, {20000, 20000, 200000}};
-  for (int r = 1; r <= kLim179Rows; ++r) {
+  for (int r = 1; r <= 20; ++r) {
     const double year = 1980 + r;
     SetCell(CALCTABLES.lim179, kLim179Columns, r, 1, year * 10000 + 101);
     SetCell(CALCTABLES.lim179, kLim179Columns, r, 2, year * 10000 + 1231);

@@ -107,14 +107,15 @@ class ListedProjectionTest : public itctest::CreditTest {
   }
 };
 
-// At full use the car stays within the caps of its recovery years; placed in
-// service after the cap table's last row, it takes that row's caps (those of
-// 2000): 2,950 in 2022, then 1,775 a year; the alternative track runs beside it and rolls
-// into the accumulated alternative depreciation.
+// At full use the car stays within the caps of its recovery years: a car of
+// 2020 has the caps of Rev. Proc. 2020-37 (16,100, 9,700, then 5,760), above
+// its table amounts (19.2 % and 11.52 % of 20,000: 3,840, 2,304, 2,304); the
+// alternative track runs beside it and rolls into the accumulated
+// alternative depreciation.
 TEST_F(ListedProjectionTest, CarAtFullUseKeepsItsCaps) {
   BuildEntity("100.0");
   const std::vector<double> years = Project(4);
-  const std::vector<double> expected = {4600, 2950, 1775, 1775};
+  const std::vector<double> expected = {4600, 3840, 2304, 2304};
   for (std::size_t y = 0; y < expected.size(); ++y)
     EXPECT_NEAR(years[y], expected[y], 0.005) << "year " << y + 1;
   EXPECT_EQ(FALaserArr.ExcessRecapture, 0);
@@ -124,11 +125,12 @@ TEST_F(ListedProjectionTest, CarAtFullUseKeepsItsCaps) {
 // results): the decline step sets the method state and the recapture, the
 // depreciation taken before 2022 less the alternative amount (7,460 -
 // 6,000); the year-end close of 2022 moves the car to its alternative
-// method, which carries on within the caps.
+// method, which carries on within the caps (straight line over five years:
+// 4,000 a year, below the 2020 caps of 9,700 and 5,760).
 TEST_F(ListedProjectionTest, RequestedRecaptureMovesTheCarToItsAlternativeMethod) {
   BuildEntity("100.0", "R");
   const std::vector<double> years = Project(4);
-  const std::vector<double> expected = {4600, 2950, 1775, 1775};
+  const std::vector<double> expected = {4600, 4000, 4000, 4000};
   for (std::size_t y = 0; y < expected.size(); ++y)
     EXPECT_NEAR(years[y], expected[y], 0.005) << "year " << y + 1;
   EXPECT_EQ(FAMethArr.MethodCode, "ADS");

@@ -153,6 +153,7 @@ TEST_F(LoadMapTest, EverySlotComesFromItsListedField) {
       {103, Adr, 166}, {104, Adr, 273}, {106, Itc, 131}, {108, Meth, 322}, {120, Meth, 302},
       {127, Meth, 275}, {128, Itc, 261}, {133, Laser, 176}, {136, Ret, 284}, {138, Ret, 312},
       {140, Ret, 298}, {143, Laser, 197}, {147, F280, 173}, {161, Adr, 433}, {167, Meth, 324},
+      {190, Meth, 344}, {191, Meth, 347}, {192, Meth, 351}, {193, Meth, 354}, {194, Meth, 361},
   };
   std::map<int, double> expected = {{4, 11}, {5, 12}, {7, 13}, {10, 14}, {107, 15}, {102, 7}, {126, 1}};
   for (const Loaded& f : fields) expected[f.slot] = (f.rec + 1) * 1000.0 + f.pos;
@@ -168,7 +169,8 @@ TEST_F(LoadMapTest, EverySlotComesFromItsListedField) {
   };
   std::vector<Text> texts = {{1, Hdr, 87},  {3, Meth, 22}, {4, Meth, 25}, {6, Meth, 26},
                              {8, Meth, 34}, {9, Meth, 31}, {10, Ret, 34}, {13, Meth, 37},
-                             {27, Laser, 25}, {36, Meth, 88}, {37, Meth, 92}};
+                             {27, Laser, 25}, {36, Meth, 88}, {37, Meth, 92},
+                             {39, Meth, 342}, {40, Meth, 343}};
   for (int i = 0; i < 6; ++i) texts.push_back({14 + i, Ret, 35 + i});
   for (int i = 0; i < 7; ++i) texts.push_back({20 + i, Itc, 24 + i});
   for (int i = 0; i < 8; ++i) texts.push_back({28 + i, Adr, 23 + i});
@@ -222,7 +224,8 @@ TEST_F(LoadMapTest, EachUnloadKindWritesExactlyItsListedFields) {
   amounts(Meth, {{212, 17.25}, {240, 115.25}, {201, 95.25}, {193, 83.25}, {147, 22}, {314, 105.3},
                  {298, 27}, {294, 26}, {322, 108}, {157, 2.25}, {164, 21.25}, {178, 6.25},
                  {189, 97.25}, {219, 117.25}, {226, 144.25}, {247, 129.25}, {268, 9.25},
-                 {300, 130}, {302, 120}, {304, 24}, {307, 101.25}, {138, 0}, {328, 2}, {334, 2}},
+                 {300, 130}, {302, 120}, {304, 24}, {307, 101.25}, {138, 0}, {328, 2}, {334, 2},
+                 {354, 193.25}, {361, 194.25}, {351, 192.3}},
           kinds[0].fields);
   amounts(Laser, {{204, 1}}, kinds[0].fields);
   kinds[0].fields[{Meth, 31}] = " ";

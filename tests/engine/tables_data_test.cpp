@@ -352,7 +352,12 @@ TEST_F(ShippedTables, CarCapsAreThePublishedOnes) {
   EXPECT_EQ(autolim(y2000, 7), 2950);
   EXPECT_EQ(autolim(y2000, 8), 1775);
   EXPECT_EQ(AutoLimRow(IsoJulian("1984-06-18")), 0);
-  EXPECT_EQ(AutoLimRow(IsoJulian("2001-01-01"), &beyond), y2000);
+  EXPECT_FALSE(beyond);
+  // Past the last year of the table (2026: Rev. Proc. 2026-15) its last row.
+  const int y2026 = AutoLimRow(IsoJulian("2026-12-31"), &beyond);
+  EXPECT_FALSE(beyond);
+  EXPECT_EQ(autolim(y2026, 5), 12300);
+  EXPECT_EQ(AutoLimRow(IsoJulian("2027-01-01"), &beyond), y2026);
   EXPECT_TRUE(beyond);
 }
 
