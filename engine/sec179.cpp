@@ -13,6 +13,7 @@
 #include <string>
 
 #include "database/runtime/trace.h"
+#include "engine/bonus.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/exec_slots.h"
@@ -60,7 +61,6 @@ int DateRow(Cell cell, int rows, double julian, int kindColumn, double kind, boo
 
 // Column numbers of the two tables.
 constexpr int AutoLimKind = 3, AutoLimCredit = 4, AutoLimYear1 = 5;
-constexpr double PassengerAutomobile = 1;
 constexpr int Lim179Dollar = 3, Lim179ZoneExtra = 4, Lim179Threshold = 5;
 
 // Any date before the first row: no effective cap (the caps of years 3 on
@@ -86,12 +86,38 @@ void ApplyAutoCapTo179() {
 
 }  // namespace
 
-int AutoLimRow(double inServiceJulian, bool* beyond) {
+int AutoLimRow(double inServiceJulian, bool* beyond) { return AutoLimRowFor(inServiceJulian, 1, beyond); }
+
+int AutoLimRowFor(double inServiceJulian, int kind, bool* beyond) {
+  // A kind without a row for the date falls back: a truck or van with the
+  // allowance to a car with it (the caps were one before 2003), and either
+  // kind to the passenger automobile without the allowance.
+  static const int kChains[5][3] = {{1, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}, {4, 3, 1}};
+  const int k = kind >= 1 && kind <= 4 ? kind : 1;
   bool past = false;
-  const int row = DateRow(autolim, kAutoLimRows, inServiceJulian, AutoLimKind, PassengerAutomobile, past);
+  int row = 0;
+  for (int c : kChains[k]) {
+    if (c == 0) break;
+    row = DateRow(autolim, kAutoLimRows, inServiceJulian, AutoLimKind, c, past);
+    if (row != 0) break;
+  }
   if (beyond) *beyond = past;
   return row;
 }
+
+int LastTableYear(double (*cell)(int, int), int rows) {
+  double last = 0;
+  for (int r = 1; r <= rows; ++r) last = MaxDbl(last, cell(r, 2));
+  return static_cast<int>(last / 10000);
+}
+double HeavySuvLimit(double inServiceJulian) {
+  bool past = false;
+  const int row = DateRow(limsuv, kLimSuvRows, inServiceJulian, 0, 0, past);
+  return row == 0 ? 0 : limsuv(row, 3);
+}
+
+int AutoLimLastYear() { return LastTableYear(autolim, kAutoLimRows); }
+int Lim179LastYear() { return LastTableYear(lim179, kLim179Rows); }
 
 int Lim179Row(double taxYearBeginJulian, bool* beyond) {
   bool past = false;
@@ -147,7 +173,12 @@ double CMSetAuto(double inServiceJulian) {
   WorkValue[WV::AutoCapTable] = 0;
   WorkValue[WV::AutoCapYear3] = 0;
   WorkValue[WV::AutoCapYear4] = 0;
-  const int row = AutoLimRow(inServiceJulian);
+  // The vehicle's kind of row: trucks and vans apart from cars, and a first
+  // year with the special allowance apart from one without.
+  const bool truck = QPTRIM(AssetText[AT::VehicleKind]) == "T";
+  const bool allowance = Above(SpecialAllowanceRate(), 0);
+  const int kind = (truck ? 2 : 1) + (allowance ? 2 : 0);
+  const int row = AutoLimRowFor(inServiceJulian, kind);
   if (row == 0) {
     WorkValue[WV::AutoCapTable] = NoCap;
     WorkValue[WV::AutoCapYear1] = NoCap;
@@ -261,7 +292,12 @@ void Limit179() {
   if (!Below(used, limit)) return;
 
   // 8. The requested amount, within the business cost and the room left.
-  const double requested = Sec179Requested(elected, Sec179Marker[1], cost, use, RoundPlaces);
+  double requested = Sec179Requested(elected, Sec179Marker[1], cost, use, RoundPlaces);
+  // A heavy sport utility vehicle has a limit of its own.
+  if (QPTRIM(AssetText[AT::VehicleKind]) == "S") {
+    const double suv = HeavySuvLimit(pis);
+    if (Above(suv, 0)) requested = MinDbl(requested, suv);
+  }
   expense = MinDbl(requested, room);
   if (Above(used + requested, limit)) DISPMESSAGE("Total Section 179 exp > " + NumTextTrim(limit));
   WorkValue[WV::Sec179Claimed] = expense;

@@ -28,11 +28,20 @@ double CMCostLim(double a1, double a2, double a3, double a4, double a5, double a
 // placed in service on the given Julian day: 0 before the first row (no
 // cap); after the last row the last row, with *beyond set (when given).
 int AutoLimRow(double inServiceJulian, bool* beyond = nullptr);
+// The same for a kind of row of the table: 1 passenger automobile, 2 truck
+// or van, 3 and 4 the same in a first year with the special allowance.
+int AutoLimRowFor(double inServiceJulian, int kind, bool* beyond = nullptr);
 
 // The row of the section 179 table (lim179) of a tax year beginning on the
 // given Julian day: 0 before the first row (no expense); after the last row
 // the last row, with *beyond set.
 int Lim179Row(double taxYearBeginJulian, bool* beyond = nullptr);
+// The last year the car caps and the section 179 limits know.
+int AutoLimLastYear();
+// The section 179 limit of a heavy sport utility vehicle placed in service
+// on the given Julian day (table limsuv); 0 = no limit of its own.
+double HeavySuvLimit(double inServiceJulian);
+int Lim179LastYear();
 
 // Sets the book-level limits (Sec179Limit, Sec179RegularLimit,
 // Sec179LimitPre1987) of the tax year beginning on the given Julian day,

@@ -148,6 +148,12 @@ void CloseRegular() {
   if (placed) M.Sec179Elected = M.Sec179Expense;
   M.Sec179Elected = Reduced(M.Sec179Elected);
   M.Sec179Expense = Reduced(M.Sec179Expense);
+  // The special allowance of the year placed in service was taken on the
+  // portion that stays; a later year's retirement takes its share.
+  if (!placed) {
+    M.BonusAmount = Reduced(M.BonusAmount);
+    M.BonusFull = Reduced(M.BonusFull);
+  }
 
   const bool whole = CompareTolerant(M.Cost, R.RetiredCost) == 0 && CompareTolerant(R.RetiredCost, 0) > 0 &&
                      CompareTolerant(P.RetireParts[1], ClosingEnd()) <= 0;
@@ -227,6 +233,8 @@ void CloseListedAlternative() {
   M.MethodState = 0;
   M.Sec179Elected = 0;
   M.Sec179Expense = 0;
+  M.BonusAmount = 0;
+  M.BonusFull = 0;
   L.Amount190 = L.ExcessRecapture;
   const std::string type = Trimmed(M.PropertyType);
   if (type == "AUTO" || type == "LIST") {

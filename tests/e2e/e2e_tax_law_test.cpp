@@ -276,13 +276,13 @@ TEST(TaxLawRun, BadInputGetsTheNearestSoundFigureAndAWarning) {
       "3,FD,CAR,MCR,B,AUTO,1995-06-01,60,20000.00,,0,,\n"
       "3,BK,,SLM,2,1245,1995-06-01,60,20000.00,,100,,\n"
       "3,AM,,MDB,B,AUTO,1995-06-01,60,20000.00,,0,,M\n"
-      "4,FD,CAR 2003,MCR,B,AUTO,2003-06-01,60,30000.00,,,,\n");
+      "4,FD,CAR 2027,MCR,B,AUTO,2027-06-01,60,30000.00,,,,\n");
   for (const char* said : {"line 2: asset 1 book FD: salvage 1000 of MACRS property counts as zero",
                            "line 4: asset 1 book AM: salvage 1000 of MACRS property counts as zero",
                            "line 5: asset 2 book FD: section 179 expense 9000 is more than the business cost; 5000 is "
                            "asked for",
                            "line 8: asset 3 book FD: a car with no business use",
-                           "line 11: asset 4 book FD: the luxury-auto caps end with cars placed in service in 2000"})
+                           "line 11: asset 4 book FD: the luxury-auto caps end with cars placed in service in 2026"})
     EXPECT_NE(run.ImportOut.find(said), std::string::npos) << said << "\n" << run.ImportOut;
   // FD 1995: asset 1 1,000 + asset 2 5,000 + the car at 0.1 % of the
   // alternative system (20,000 x 0.1 % x 10 % = 2) = 6,002; 1996: 2,000 + 4.

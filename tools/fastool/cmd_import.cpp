@@ -34,6 +34,7 @@
 #include "database/runtime/sysctl.h"
 #include "database/runtime/trace.h"
 #include "engine/bookvalues.h"
+#include "engine/bonus.h"
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/exec.h"
@@ -542,15 +543,56 @@ void CheckTaxInput(ImportRow& row, int32_t currentEnd, std::vector<std::string>&
   if (pis <= 0) return;
   bool beyond = false;
   if (type == "AUTO" && AutoLimRow(CMToJulian(pis), &beyond) > 0 && beyond)
-    notes.push_back(at + "the luxury-auto caps end with cars placed in service in 2000; a car placed in service on " +
-                    std::to_string(pis % 10000) + " gets the caps of 2000");
+    notes.push_back(at + "the luxury-auto caps end with cars placed in service in " +
+                    std::to_string(AutoLimLastYear()) + "; a car placed in service in " + std::to_string(pis % 10000) +
+                    " gets the caps of " + std::to_string(AutoLimLastYear()));
   if (CompareTolerant(NumValue(m.Sec179Elected), 0) > 0) {
     // The first day of the asset's first tax year.
     const int32_t firstEnd = currentEnd / 10000 * 10000 + FirstYearEnd(pis, currentEnd);
     const double begin = CMToJulian(firstEnd - 1) + 1;
     if (Lim179Row(begin, &beyond) > 0 && beyond)
-      notes.push_back(at + "the section 179 limits end with tax years beginning in 2000; those of 2000 are used");
+      notes.push_back(at + "the section 179 limits end with tax years beginning in " +
+                      std::to_string(Lim179LastYear()) + "; those of " + std::to_string(Lim179LastYear()) +
+                      " are used");
   }
+}
+
+// The special allowance's inputs: an elected lower rate the law gives for
+// the asset's dates, a vehicle kind the calculation knows, qualified
+// improvement property as 15-year property from 2018.
+void CheckAllowanceInput(const ImportRow& row, std::vector<std::string>& notes) {
+  const FAMethAssetRec& m = row.Records.Meth;
+  const std::string at = "line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": ";
+  const std::string type = QPTRIM(m.PropertyType), vehicle = QPTRIM(m.VehicleKind), out = QPTRIM(m.BonusElectOut);
+  if (!vehicle.empty() && vehicle != "T" && vehicle != "S")
+    notes.push_back(at + "vehicle kind \"" + vehicle + "\" is not T (truck or van) or S (heavy sport utility vehicle); "
+                    "the vehicle counts as a passenger automobile");
+  if (!out.empty() && out != "Y")
+    notes.push_back(at + "BonusElectOut \"" + out + "\" is not Y; the special allowance is taken");
+  const int32_t pis = m.InServiceDate;
+  if (pis <= 0) return;
+  const double placed = CMToJulian(pis);
+  if (type == "QIP" && placed >= CMToJulian(1012018) && CompareTolerant(NumValue(m.LifeMonths), 180) != 0)
+    notes.push_back(at + "qualified improvement property placed in service from 2018 is 15-year property "
+                    "(180 months), not " + NumTextTrim(NumValue(m.LifeMonths)));
+  const double elected = NumValue(m.BonusRateElected);
+  if (CompareTolerant(elected, 0) > 0) {
+    const double acquired = m.AcquiredDate > 0 ? CMToJulian(m.AcquiredDate) : placed;
+    const int r = BonusRow(acquired, placed);
+    if (r == 0 || CompareTolerant(bonus(r, 6), elected) != 0)
+      notes.push_back(at + "an elected special allowance of " + NumTextTrim(elected) +
+                      " % is not one the law gives for these dates; the rate of the law is used");
+  }
+}
+
+// The warning when the entity's year lies past the last year the limit
+// tables know (empty when it does not).
+std::string TablesEndBefore(int entityYear) {
+  const int last = std::min(AutoLimLastYear(), Lim179LastYear());
+  if (entityYear <= last) return "";
+  return "the entity's year " + std::to_string(entityYear) + " lies past " + std::to_string(last) +
+         ", the last year of the section 179 limits and car caps this release knows; the figures of " +
+         std::to_string(last) + " are used";
 }
 
 // Runs the engine on the row's records; the results are left in the row.
@@ -562,6 +604,7 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, Sec179Year& year179, s
   TRACEPROC("FAIMPORT/ComputeAssetBook%");
   BuildAssetBook& r = row.Records;
   CheckTaxInput(row, currentEnd, notes);
+  CheckAllowanceInput(row, notes);
   const double elected = NumValue(r.Meth.Sec179Elected);
   FAMethAsset = r.Meth;
   FAMethAsset.Has280FRecord = r.F280 ? 1 : 0;
@@ -952,6 +995,8 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   LoadEntityValues();
   DecimalPlacesSetting = setting;
   Sec179Years years179 = Sec179Investments(rows, currentEnd);
+  const std::string pastTables = TablesEndBefore(currentEnd % 10000);
+  if (!pastTables.empty()) warnings.push_back(pastTables);
   for (size_t index : AssetOrder(rows)) {
     ImportRow& row = rows[index];
     std::string warning;
