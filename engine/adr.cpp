@@ -263,6 +263,23 @@ void KindRecapture(int kind) {
   }
 }
 
+// The gain of an ordinary retirement that completes the account of
+// personal property ("1245", "LIST", "AUTO") is section 1245 gain: all
+// depreciation taken (and the credit reduction) is recaptured, up to the
+// gain (IRC sec. 1245(a)). An entered recapture replaces it.
+void OrdinaryRecapture() {
+  if (!Is(AV_(AV::RecaptureOverride), 0) || AssetText[AT::RecaptureOverrideFlag] == "X") {
+    if (!Is(AV_(AV::RetiredCost), 0)) AV_(AV::Recapture) = AV_(AV::RecaptureOverride);
+    return;
+  }
+  const std::string& type = AssetText[AT::PropertyType];
+  const double gainLoss = AV_(AV::GainLoss);
+  if (!(type == "1245" || type == "LIST" || type == "AUTO") || !Below(gainLoss, 0)) return;
+  const AdrPortion& p = AdrSteps.Actual[AdrWhole];
+  double gainCopy = gainLoss;  // CMRecap45 negates its argument
+  AV_(AV::Recapture) = CMRecap45(p.ItcReduction, AV_(AV::RetiredAccumDepr), p.ItcAddBack, gainCopy);
+}
+
 // A projection period shorter than the tax year, as the regular path
 // spreads it.
 void AdrPeriod() {
@@ -598,9 +615,10 @@ void EXECADR() {
       *v = 0;
   }
 
-  // 16. Recapture of the ADR kinds.
+  // 16. Recapture of the ADR kinds, and of the ordinary retirement's gain.
   if (RetireFlagHasKind1()) KindRecapture(AdrKind1);
   if (RetireFlagHasKind2()) KindRecapture(AdrKind2);
+  OrdinaryRecapture();
 
   // 17. A projection period shorter than the tax year.
   AdrPeriod();

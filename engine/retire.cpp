@@ -68,6 +68,15 @@ double RetiredPortionDepr(double basis, double accumulated, double decbalAccum) 
   return depr;
 }
 
+// ACRS real property is section 1245 recovery property, all of whose
+// depreciation is recaptured, unless it is residential rental property
+// (low-income housing, class "E") or the straight-line alternative was
+// elected: then it is section 1250 property, whose recapture is only the
+// depreciation beyond the straight line (IRC sec. 1245(a)(5)).
+bool AcrsSection1245Property() {
+  return AcrsReal == 1 && AssetText[AT::ConventionCode] != "E" && AssetText[AT::MethodCode] != "SLA";
+}
+
 // Recapture of the year's gain by property type, entity kind and class.
 // MACRS real property of a non-corporate entity gets none.
 void RetirementRecapture() {
@@ -75,14 +84,14 @@ void RetirementRecapture() {
   const bool realProperty = type == "1250";
   double& recapture = AssetValue[AV::Recapture];
   if (type == "1245" || type == "LIST" || type == "AUTO" ||
-      (realProperty && (AcrsReal == 1 || CorporateKind()))) {
+      (realProperty && (AcrsSection1245Property() || CorporateKind()))) {
     double gainLoss = AssetValue[AV::GainLoss];  // CMRecap45 negates its argument
     recapture = CMRecap45(AssetValue[AV::RetiredItcReduction], AssetValue[AV::RetiredAccumDepr],
                           AssetValue[AV::ItcRecaptureAddBack], gainLoss);
   }
-  if (realProperty && AcrsReal != 1 &&
+  if (realProperty && !AcrsSection1245Property() &&
       (CorporateKind() || Above(CalcFlag[CF::MethodClass], 2) || MacrsPersonal == 1 ||
-       AcrsPersonal == 1)) {
+       AcrsPersonal == 1 || AcrsReal == 1)) {
     double recapture45 = recapture;
     recapture = CMRecap50(AssetValue[AV::RetiredDeprBasis], AssetValue[AV::GainLoss],
                           AssetValue[AV::RetiredAccumDepr], AssetValue[AV::LifeMonths], recapture45,

@@ -273,6 +273,37 @@ TEST_F(AdrExecTest, KindRecaptureByPropertyType) {
   }
 }
 
+// An ordinary retirement that completes the account: its gain on personal
+// property is section 1245 gain, all depreciation recaptured up to the
+// gain. 100,000 sold on 30 June 2024 for 70,000 with 35,000 taken before
+// 2024: the proceeds go into the reserve (105,000), whose excess over the
+// basis less salvage (100,000) is the gain of 5,000 (Treas. Reg.
+// 1.167(a)-11(d)(3)), and the adjustment leaves no depreciation for the
+// year; 35,000 was taken, so all 5,000 is recaptured. Real
+// property ("1250") keeps no ordinary-income recapture here.
+TEST_F(AdrExecTest, OrdinaryRetirementGainOfPersonalPropertyIsRecaptured) {
+  const struct {
+    const char* type;
+    double recapture;
+  } cases[] = {{"1245", -5000}, {"LIST", -5000}, {"1250", 0}};
+  for (const auto& c : cases) {
+    exectest::NextAsset();
+    exectest::SetAsset("SLM", "4", Date(7, 1, 2020), 2024, 100000, 120);
+    AssetText[AT::PropertyType] = c.type;
+    AssetValue[AV::YearInLife] = 5;
+    AssetValue[AV::FirstYearMonths] = 6;
+    AssetValue[AV::PriorAccumDepr] = 35000;
+    AssetValue[AV::PriorAccumFull] = 35000;
+    AssetValue[AV::RetireDate] = Date(6, 30, 2024);
+    AssetValue[AV::RetiredCost] = 100000;
+    AssetValue[AV::SaleProceeds] = 70000;
+    exectest::RunStages();
+    EXPECT_NEAR(AssetValue[AV::RetiredAccumDepr], 35000, 1e-9) << c.type;
+    EXPECT_NEAR(AssetValue[AV::GainLoss], -5000, 1e-9) << c.type;
+    EXPECT_EQ(AssetValue[AV::Recapture], c.recapture) << c.type;
+  }
+}
+
 // Kind 1 (2,000) left the account in its own year: the cost carried into
 // 2023 is the 8,000 still in the account. In 2023 it retires nothing more,
 // whether it still carries its date of 2022, has lost it (the projection

@@ -69,6 +69,18 @@ TEST_F(RetireTest, DisposalGainLossAndRecaptureByPropertyAndEntity) {
       // tables are not loaded here, so the year itself adds nothing).
       {"ACRS real property of an individual", "ACR", "F", "1250", "", y2019, 100000, 228, 0, 100000,
        0, 30000, 0, -30000, -30000},
+      // ACRS residential rental property is section 1250 property: only the
+      // depreciation beyond the straight line. Low-income housing over 15
+      // years (180 months), full months: 12 months in 2019, 11 up to the
+      // sale in 2022 and 24 between: 100,000 x 47 / 180 = 26,111.11 of
+      // straight line against 30,000 taken: 3,888.89.
+      {"ACRS low-income housing of an individual", "ACR", "E", "1250", "", y2019, 100000, 180, 0, 100000,
+       0, 30000, 0, -30000, -(30000 - 100000.0 * 47 / 180)},
+      // The straight-line alternative elected: no depreciation beyond the
+      // straight line (20,000 taken against 20,614 of straight line), so no
+      // recapture for an individual.
+      {"ACRS real property on the straight-line alternative", "SLA", "F", "1250", "", y2019, 100000, 228, 0,
+       100000, 0, 20000, 0, -20000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
