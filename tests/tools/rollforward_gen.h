@@ -4,8 +4,9 @@
 // the switch, sum of the years' digits, the remaining-basis methods, units
 // of production, ADR vintage accounts with retirements of kinds 1 and 2,
 // listed property and automobiles with their 280F and laser records,
-// section 179 expense, investment credit under both elections with event
-// dates, and retirements (whole, partial, transfers) dated from before the
+// personal property at less than full business use, section 179 expense, investment credit under both elections with event
+// dates, and retirements (whole, partial, transfers; ordinary retirements
+// of ADR accounts) dated from before the
 // first projected year to past the last. Each asset has a row in each of
 // the books FD, BK and AM, each row of a family of its own.
 //
@@ -160,6 +161,8 @@ inline std::vector<std::string> Row(Gen& g, const std::string& asset, const std:
   }
   set("InServiceDate", Date(y, m, d));
   set("Cost", Money(cost));
+  // Business use below full, for some personal property.
+  if (family == MacrsPersonal && v[10].empty() && g.Chance(20)) set("BusinessUsePct", std::to_string(g.Between(30, 99)));
   // Investment credit on property of the credit years.
   if (y <= 1986 && family != Units && g.Chance(60)) {
     static const char* const codes[] = {"A", "B", "N", "20", "30"};
@@ -169,8 +172,8 @@ inline std::vector<std::string> Row(Gen& g, const std::string& asset, const std:
   }
   // A retirement dated before the first projected year, in one of the six
   // compared years or after them.
-  if (family != Adr && g.Chance(35)) {
-    const bool transfer = g.Chance(20);
+  if (g.Chance(35)) {
+    const bool transfer = family != Adr && g.Chance(20);
     const int ry = std::max(y, 1993) + g.Between(0, 9);
     set("ret.RetireKind", transfer ? "T" : "S");
     set("ret.RetireDate", Date(ry, g.Between(1, 12), g.Between(1, 28)));
