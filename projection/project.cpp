@@ -230,22 +230,26 @@ void StartBookYears() {
 // very values the pages add up.
 void AccumulateAsset(bool withBook2, bool withBook3) {
   auto& P = Projection;
+  const bool adjustment = P.AssetAmtKind == "M";
+  if (P.KeepResults != 1) {
+    AddAssetTotals(P.Totals, P.FdDepr, P.BkDepr, P.AmtDepr, withBook2, withBook3, adjustment);
+    return;
+  }
+  // With a schedule, the asset's own part of the totals is made first and
+  // then added: the schedule shows the very cents the pages add up.
   auto& R = P.Current;
   R.OnPage1 = withBook2 ? 1 : 0;
   R.OnPages23 = withBook3 ? 1 : 0;
   R.AmtKind = P.AssetAmtKind;
-  AddAssetTotals(P.Totals, P.FdDepr, P.BkDepr, P.AmtDepr, withBook2, withBook3, P.AssetAmtKind == "M");
+  CentTotals& part = P.AssetTotals;
+  part = CentTotals{};
+  AddAssetTotals(part, P.FdDepr, P.BkDepr, P.AmtDepr, withBook2, withBook3, adjustment);
+  AddCentTotals(P.Totals, part);
   for (int y = 1; y <= ProjYears; ++y) {
-    R.BkDiff[y] = R.AmtDiff[y] = R.Pref[y] = R.Adj[y] = 0;
-    if (withBook2) R.BkDiff[y] = P.BkDepr(y) - P.FdDepr(y);
-    if (withBook3) {
-      const double d = P.FdDepr(y) - P.AmtDepr(y);
-      R.AmtDiff[y] = d;
-      // An AMT adjustment item counts with its sign, a preference item
-      // only when book 1 exceeds book 3.
-      if (P.AssetAmtKind == "M") R.Adj[y] = d;
-      else R.Pref[y] = MaxDbl(0, d);
-    }
+    R.BkDiff[y] = static_cast<double>(part.Year[TK_BkDiff][y]) / 100.0;
+    R.AmtDiff[y] = static_cast<double>(part.Year[TK_AmtDiff][y]) / 100.0;
+    R.Pref[y] = static_cast<double>(part.Year[TK_PrefTotal][y]) / 100.0;
+    R.Adj[y] = static_cast<double>(part.Year[TK_AdjTotal][y]) / 100.0;
   }
 }
 

@@ -97,6 +97,7 @@ struct ProjectionState {
   int16_t KeepResults = 0;
   BookYears ProjYear;
   AssetResult Current;
+  CentTotals AssetTotals;         // the current asset's part of Totals
 
   // Projection dates.
   int32_t ProjFyEndDate = 0;

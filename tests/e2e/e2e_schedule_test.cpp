@@ -112,7 +112,13 @@ TEST(E2eSchedule, TheSampleInstallationsScheduleAddsUpToItsReport) {
     EXPECT_EQ(fwdtest::ReadFile(inst.Report()), plain) << name;
     ExpectTotalsMatch(inst, schedule);
   }
-  ExpectOnly(inst.Root, {"sample.csv", "sample.xlsx"});
+  // On the screen: the run goes on to the print utility, the schedule is written.
+  const fs::path onScreen = inst.Root / "screen.csv";
+  r = inst.Outbatch({"--schedule", onScreen.string()});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("FAS-96 PROJECTION REPORT"), std::string::npos) << "the report on standard output";
+  EXPECT_EQ(fwdtest::ReadFile(onScreen), fwdtest::ReadFile(inst.Root / "sample.csv"));
+  ExpectOnly(inst.Root, {"sample.csv", "sample.xlsx", "screen.csv"});
 }
 
 TEST(E2eSchedule, TheWebPageOpensInABrowserWithItsCharts) {

@@ -93,8 +93,31 @@ def csv_rows(path):
     return list(csv.DictReader(text.splitlines()))
 
 
-def xlsx_rows(path, problems):
+def xlsx_layout(path, problems):
+    """Header rows frozen, amounts shown with two decimals, dates as dates
+    (the whole workbook is loaded, so only for small files)."""
+    import datetime
     import openpyxl
+    book = openpyxl.load_workbook(path)
+    for ws in book.worksheets:
+        if ws.freeze_panes != 'A2':
+            problems.append('%s: header row not frozen (%s)' % (ws.title, ws.freeze_panes))
+        if ws.title == 'Schedule' and ws.max_row > 1:
+            header = [c.value for c in ws[1]]
+            row = [c for c in ws[2]]
+            dep = row[header.index('Depreciation')]
+            if not isinstance(dep.value, (int, float)) or '0.00' not in dep.number_format:
+                problems.append('Schedule: depreciation %r shown as %r' % (dep.value, dep.number_format))
+            ins = row[header.index('In service')]
+            if not isinstance(ins.value, datetime.datetime):
+                problems.append('Schedule: in-service date %r is no date' % ins.value)
+
+
+def xlsx_rows(path, problems):
+    import os
+    import openpyxl
+    if os.path.getsize(path) < 5 * 1024 * 1024:
+        xlsx_layout(path, problems)
     book = openpyxl.load_workbook(path, read_only=True)
     rows, page_sheets = [], {}
     for ws in book.worksheets:
