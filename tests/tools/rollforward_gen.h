@@ -4,11 +4,12 @@
 // the switch, sum of the years' digits, the remaining-basis methods, units
 // of production, ADR vintage accounts with retirements of kinds 1 and 2,
 // listed property and automobiles with their 280F and laser records,
-// personal property at less than full business use, section 179 expense, investment credit under both elections with event
-// dates, and retirements (whole, partial, transfers; ordinary retirements
-// of ADR accounts) dated from before the
-// first projected year to past the last. Each asset has a row in each of
-// the books FD, BK and AM, each row of a family of its own.
+// personal property at less than full business use, section 179 expense,
+// investment credit under both elections with event dates, and
+// retirements (whole, partial, transfers; ordinary retirements of ADR
+// accounts) dated from before the first projected year to past the last.
+// Each asset has a row in each of the books FD, BK and AM, each row of a
+// family of its own.
 //
 // The same seed and count always give the same rows (std::mt19937, plain
 // modulo arithmetic).
