@@ -86,3 +86,21 @@ int PutAssetBook(int16_t& slot, const std::string& assetNumber, const std::strin
   if ((s = PutDetail(slot, r.Adr, FAADRAsset, "07", bookCode, assetNumber, PutFAADRAsset)) && !status) status = s;
   return status;
 }
+
+int DeleteAssetRecords(int16_t& slot, const std::string& assetNumber, const std::vector<std::string>& books) {
+  TRACEPROC("FABUILD/DeleteAssetRecords%");
+  const std::string asset = Fixed(assetNumber, 12);
+  std::vector<std::string> keys = {"M01  " + asset};
+  for (const std::string& book : books)
+    for (const char* sub : {"01", "02", "03", "04", "05", "06", "07"})
+      keys.push_back("A" + std::string(sub) + Fixed(book, 2) + asset);
+  for (const std::string& k : keys) {
+    std::string key = k;
+    std::string data(4096, '\0');
+    int status = BtrieveFar(BGETEQUAL, slot, data, key, FAKeyNumber);
+    if (status == BSTAT_KEY_NOT_FOUND) continue;
+    if (status == 0) status = BtrieveFar(BDELETE, slot, data, key, FAKeyNumber);
+    if (status != 0) return status;
+  }
+  return 0;
+}

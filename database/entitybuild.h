@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/records.h"
 
@@ -52,3 +53,8 @@ struct BuildAssetBook {
 // and the detail records through the shared record variables (which hold
 // them afterwards). Returns the first non-zero status, else 0.
 int PutAssetBook(int16_t& slot, const std::string& assetNumber, const std::string& bookCode, BuildAssetBook& records);
+
+// Deletes every record of an asset: its master record and, in each of
+// books, its method record and detail records. Records that are not there
+// are passed over; returns the first other status, else 0.
+int DeleteAssetRecords(int16_t& slot, const std::string& assetNumber, const std::vector<std::string>& books);

@@ -170,7 +170,7 @@ TEST(LeftOut, AssetsTheEngineCannotComputeAreNamedAndCounted) {
       "600,FD,UNKNOWN METHOD,XYZ,1,1245,1995-01-01,60,5000.00\n"
       "600,BK,,XYZ,1,1245,1995-01-01,60,5000.00\n"
       "700,FD,BAD CONVENTION,SLM,B,1245,1995-01-01,60,5000.00\n",
-      {});
+      {"--keep-invalid"});
   const char* const lines[] = {
       "asset 600 (FD, BK): unknown method \"XYZ\"; left out of the totals from 1996",
       "asset 700 (FD): convention \"B\" is not one method \"SLM\" takes; left out of the totals from 1996",

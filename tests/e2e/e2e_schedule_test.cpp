@@ -294,7 +294,8 @@ TEST(E2eSchedule, AssetsLeftOutAreListedWithTheirReason) {
       "600,FD,UNKNOWN METHOD,XYZ,1,1245,1995-01-01,60,5000.00\n"
       "600,BK,,XYZ,1,1245,1995-01-01,60,5000.00\n"
       "800,BK,ACCOUNTING ONLY,SLM,2,1245,1995-01-01,60,5000.00\n"
-      "900,FD,TAX ONLY,SLM,2,1245,1995-01-01,60,5000.00\n");
+      "900,FD,TAX ONLY,SLM,2,1245,1995-01-01,60,5000.00\n",
+      {"--keep-invalid"});  // the unknown method is kept on purpose
   for (const char* name : {"left.csv", "left.html"}) {
     const fs::path schedule = inst.Root / name;
     const auto r = inst.Outbatch({"--device", "disk", "--schedule", schedule.string()});

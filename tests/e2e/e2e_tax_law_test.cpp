@@ -45,14 +45,17 @@ struct WholeRun {
 
 // An entity of fiscal year 1995 holding the rows, and the report of assets
 // from..to in books FD, BK, AM.
-WholeRun ImportAndReport(const std::string& name, const std::string& csv, const std::string& yearEnd = "1995-12-31") {
+WholeRun ImportAndReport(const std::string& name, const std::string& csv, const std::string& yearEnd = "1995-12-31",
+                         const std::vector<std::string>& importOptions = {}) {
   SampleInstallation inst(name);
   fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV");
   const std::string entity = (inst.Dir / "FAS/ENTITY/FA001.BTV").string();
   auto r = inst.Fastool({"entity", entity, "--name", "TAX LAW", "--year-end", yearEnd, "--tax-id", "11-2223333"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   fwdtest::WriteFile(inst.Root / "assets.csv", csv);
-  const auto imported = inst.Fastool({"import", entity, (inst.Root / "assets.csv").string()});
+  std::vector<std::string> args = {"import", entity, (inst.Root / "assets.csv").string()};
+  args.insert(args.end(), importOptions.begin(), importOptions.end());
+  const auto imported = inst.Fastool(args);
   EXPECT_EQ(imported.ExitCode, 0) << imported.Err;
   r = inst.Outbatch({"--device", "disk"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
@@ -276,7 +279,10 @@ TEST(TaxLawRun, BadInputGetsTheNearestSoundFigureAndAWarning) {
       "3,FD,CAR,MCR,B,AUTO,1995-06-01,60,20000.00,,0,,\n"
       "3,BK,,SLM,2,1245,1995-06-01,60,20000.00,,100,,\n"
       "3,AM,,MDB,B,AUTO,1995-06-01,60,20000.00,,0,,M\n"
-      "4,FD,CAR 2027,MCR,B,AUTO,2027-06-01,60,30000.00,,,,\n");
+      "4,FD,CAR 2027,MCR,B,AUTO,2027-06-01,60,30000.00,,,,\n",
+      // A car of no business use is refused by the import unless kept on
+      // purpose: kept, the calculation gives it its nearest sound figure.
+      "1995-12-31", {"--keep-invalid"});
   for (const char* said : {"line 2: asset 1 book FD: salvage 1000 of MACRS property counts as zero",
                            "line 4: asset 1 book AM: salvage 1000 of MACRS property counts as zero",
                            "line 5: asset 2 book FD: section 179 expense 9000 is more than the business cost; 5000 is "

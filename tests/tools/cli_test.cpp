@@ -74,7 +74,7 @@ TEST(CommandLine, OptionValuesAfterAnEqualsSign) {
   auto r = Fastool({"entity", s.Path("FA1.BTV"), "--name=EQUALS CO", "--year-end=1995-06-30", "--books=fd"}, s.Dir);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const RecordFields rec = ReadRecords(s, "FA1.BTV");
-  EXPECT_EQ(rec.at({"FAHeader", "", "", "CurrentYearEnd"}), "6301995");
+  EXPECT_EQ(rec.at({"FAHeader", "", "", "CurrentYearEnd"}), "1995-06-30");
   EXPECT_EQ(rec.count({"FABook", "FD", "", "BookDescription"}), 1u);
   EXPECT_EQ(rec.count({"FABook", "BK", "", "BookDescription"}), 0u);
 }

@@ -72,8 +72,9 @@ TEST(FastoolRecords, TheSampleEntityListsEveryRecordKind) {
   EXPECT_NE(r.Out.find("CurrentYearEnd             1995-12-31"), std::string::npos);
 
   r = Fastool({"records", entity, "--kind", "ret", "--csv"}, s.Dir);
+  EXPECT_EQ(r.Out.rfind("record,kind,book,asset,field,value\n", 0), 0u) << "a header row first";
   ASSERT_EQ(r.ExitCode, 0);
-  EXPECT_NE(r.Out.find(",FARetAsset,FD,1032,RetireDate,9151995\n"), std::string::npos);
+  EXPECT_NE(r.Out.find(",FARetAsset,FD,1032,RetireDate,1995-09-15\n"), std::string::npos);
   EXPECT_EQ(r.Out.find("FAMethAsset"), std::string::npos);
 
   // A help file is a record-manager file too; anything else is refused.
@@ -93,8 +94,8 @@ TEST(FastoolEntity, HeaderAndBooksAndRefusals) {
                    s.Dir);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const RecordFields rec = ReadRecords(s, "FA7.BTV");
-  EXPECT_EQ(rec.at({"FAHeader", "", "", "CurrentYearEnd"}), "6301995");
-  EXPECT_EQ(rec.at({"FAHeader", "", "", "LastClosedYearEnd"}), "6301994");
+  EXPECT_EQ(rec.at({"FAHeader", "", "", "CurrentYearEnd"}), "1995-06-30");
+  EXPECT_EQ(rec.at({"FAHeader", "", "", "LastClosedYearEnd"}), "1994-06-30");
   EXPECT_EQ(rec.at({"FAHeader", "", "", "WholeUnitsFlag"}), "Y");
   EXPECT_EQ(rec.at({"FAHeader", "", "", "TaxId"}), "98-7654321");
   EXPECT_EQ(rec.count({"FABook", "FD", "", "BookDescription"}), 1u);

@@ -104,7 +104,7 @@ TEST(Import, RetirementsAndDetailRecordsOfEarlierYears) {
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const RecordFields rec = ReadRecords(s, "FA1.BTV");
   EXPECT_EQ(Num(rec, "FAMethAsset", "FD", "R1", "YearDepr"), 0);
-  EXPECT_EQ(rec.at({"FARetAsset", "FD", "R1", "RetireDate"}), "6301994");
+  EXPECT_EQ(rec.at({"FARetAsset", "FD", "R1", "RetireDate"}), "1994-06-30");
   EXPECT_EQ(Num(rec, "FAMethAsset", "FD", "R2", "Cost"), 9000);
   EXPECT_EQ(Num(rec, "FAMethAsset", "FD", "R2", "YearDepr"), 1800);
   EXPECT_EQ(rec.at({"FARetAsset", "FD", "R2", "RetireDate"}), "0");
@@ -129,7 +129,7 @@ TEST(Import, WindowsLineEndsByteOrderMarkLatin1QuotesAndSlashDates) {
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const RecordFields rec = ReadRecords(s, "FA1.BTV");
   EXPECT_EQ(rec.at({"FAMasterAsset", "", "Q1", "Description"}), "CAF\xC3\x89, \"NORTH\"");
-  EXPECT_EQ(rec.at({"FAMethAsset", "FD", "Q1", "InServiceDate"}), "1011995");
+  EXPECT_EQ(rec.at({"FAMethAsset", "FD", "Q1", "InServiceDate"}), "1995-01-01");
   EXPECT_EQ(Num(rec, "FAMethAsset", "FD", "Q1", "Cost"), 600.5);
 }
 
@@ -164,7 +164,8 @@ TEST(Import, BadInputIsRefusedWithItsLineAndColumnAndWritesNothing) {
   } cases[] = {
       {"missing required column", "AssetNumber,BookCode,MethodCode,ConventionCode,InServiceDate,LifeMonths\n",
        "line 1: the required column Cost is missing"},
-      {"unknown column", "AssetNumber,BookCode,Colour\n", "line 1: unknown column \"Colour\""},
+      {"unknown column", "AssetNumber,BookCode,MethodCode,ConventionCode,InServiceDate,LifeMonths,Cost,Colour\n",
+       "line 1: unknown column \"Colour\" (--ignore-unknown-columns leaves such columns out)"},
       {"unknown kind", "AssetNumber,xyz.Cost\n", "unknown record kind \"xyz\""},
       {"unknown detail field", "AssetNumber,ret.Colour\n", "the ret record has no field \"Colour\""},
       {"column twice", "AssetNumber,BookCode,Cost,cost\n", "the column cost is given twice"},
@@ -227,12 +228,23 @@ TEST(Import, MethodTheCalculationRejectsWarnsOrStopsAsAsked) {
   // Straight line takes the conventions 1 to 6 only.
   const std::string csv = kHeader + "X1,FD,X,SLM,A,1245,1995-01-01,60,1000\nX2,FD,X,SLM,1,1245,1995-01-01,60,1000\n";
   const std::string before = fwdtest::ReadFile(s.Path("FA1.BTV"));
-  auto r = Import(s, "FA1.BTV", csv, {"--stop-on-warning"});
+  // Refused unless kept on purpose.
+  auto r = Import(s, "FA1.BTV", csv);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("line 2, column ConventionCode: convention \"A\" is not one method \"SLM\" takes"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before);
+  r = Import(s, "FA1.BTV", csv, {"--keep-invalid", "--stop-on-warning"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("line 2: asset X1 book FD"), std::string::npos) << r.Err;
   EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before);
-  r = Import(s, "FA1.BTV", csv);
+  r = Import(s, "FA1.BTV", csv, {"--keep-invalid"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Err.find("warning: line 2, column ConventionCode: convention \"A\" is not one method \"SLM\" takes "
+                       "(docs/codes.md lists the codes) (kept as asked)"),
+            std::string::npos)
+      << r.Err;
   EXPECT_NE(r.Err.find("warning: line 2: asset X1 book FD"), std::string::npos) << r.Err;
   const RecordFields rec = ReadRecords(s, "FA1.BTV");
   EXPECT_EQ(Num(rec, "FAMethAsset", "FD", "X1", "YearDepr"), 0);

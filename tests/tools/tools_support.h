@@ -77,7 +77,7 @@ inline RecordFields ReadRecords(const Scratch& s, const std::string& entity) {
       else cur += c;
     }
     f.push_back(cur);
-    if (f.size() == 6) out[{f[1], f[2], f[3], f[4]}] = f[5];
+    if (f.size() == 6 && f[0] != "record") out[{f[1], f[2], f[3], f[4]}] = f[5];
   }
   return out;
 }

@@ -79,31 +79,36 @@ bool ParsePlainNumber(const std::string& text, double& value, int& decimals) {
   return true;
 }
 
-std::string ToCodePage437(const std::string& text) {
-  TRACEPROC("FASTOOL/ToCodePage437$");
-  // Decode as UTF-8 when the whole text is valid UTF-8, else as Latin-1.
-  std::vector<char32_t> chars;
-  bool utf8 = true;
-  for (size_t i = 0; i < text.size() && utf8;) {
+namespace {
+// The characters of UTF-8 text; false when it is not UTF-8.
+bool DecodeUtf8(const std::string& text, std::vector<char32_t>& chars) {
+  chars.clear();
+  for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-      utf8 = false;
-      break;
-    }
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
     char32_t u = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
     for (int k = 1; k <= extra; ++k) {
       const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((cc >> 6) != 2) {
-        utf8 = false;
-        break;
-      }
+      if ((cc >> 6) != 2) return false;
       u = (u << 6) | (cc & 0x3F);
     }
     chars.push_back(u);
     i += static_cast<size_t>(extra) + 1;
   }
-  if (!utf8) {
+  return true;
+}
+}  // namespace
+
+bool IsUtf8(const std::string& text) {
+  std::vector<char32_t> chars;
+  return DecodeUtf8(text, chars);
+}
+
+std::string ToCodePage437As(const std::string& text, bool utf8, std::vector<char32_t>* unmapped) {
+  TRACEPROC("FASTOOL/ToCodePage437As$");
+  std::vector<char32_t> chars;
+  if (!utf8 || !DecodeUtf8(text, chars)) {
     chars.clear();
     for (char c : text) chars.push_back(static_cast<unsigned char>(c));
   }
@@ -114,10 +119,13 @@ std::string ToCodePage437(const std::string& text) {
       continue;
     }
     const int cp = ScreenUnicodeToCp437(u);
+    if (cp < 0 && unmapped) unmapped->push_back(u);
     out += cp < 0 ? '?' : static_cast<char>(cp);
   }
   return out;
 }
+
+std::string ToCodePage437(const std::string& text) { return ToCodePage437As(text, IsUtf8(text), nullptr); }
 
 std::string FromCodePage437(const std::string& text) {
   TRACEPROC("FASTOOL/FromCodePage437$");

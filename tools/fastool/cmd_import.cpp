@@ -49,6 +49,7 @@
 #include "platform/recordmanager/rmfiles.h"
 #include "tools/fastool/fastool.h"
 #include "tools/fastool/import_dates.h"
+#include "tools/fastool/import_checks.h"
 #include "util/cli.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -58,15 +59,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// CSV text: fields separated by commas, "..." quoting with "" for a quote,
-// lines ended by LF or CR LF, a byte-order mark ignored, blank lines skipped.
+// CSV text: fields separated by commas (or the semicolons or tabs of the
+// header line), "..." quoting with "" for a quote, lines ended by LF or
+// CR LF, a byte-order mark ignored, blank lines skipped.
 
 struct CsvRow {
   int Line = 0;  // line of the file on which the row starts (1 = header)
   std::vector<std::string> Fields;
+  bool Ended = true;  // false for a last row the file ends inside (no line end)
 };
 
-bool ReadCsv(const std::string& text, std::vector<CsvRow>& rows, std::string& message) {
+bool ReadCsv(const std::string& text, char separator, std::vector<CsvRow>& rows, std::string& message) {
   TRACEPROC("FAIMPORT/ReadCsv%");
   size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int line = 1;
@@ -82,6 +85,7 @@ bool ReadCsv(const std::string& text, std::vector<CsvRow>& rows, std::string& me
           return false;
         }
         endOfRow = true;
+        row.Ended = false;
         break;
       }
       const char c = text[i++];
@@ -95,7 +99,7 @@ bool ReadCsv(const std::string& text, std::vector<CsvRow>& rows, std::string& me
         }
       } else if (c == '"' && field.empty() && !wasQuoted) {
         quoted = wasQuoted = true;
-      } else if (c == ',') {
+      } else if (c == separator) {
         row.Fields.push_back(field);
         field.clear();
         wasQuoted = false;
@@ -166,6 +170,9 @@ std::string Lower(std::string s) {
 enum ImportKind { K_MASTER, K_METH, K_280F, K_RET, K_ITC, K_LASER, K_UOP, K_ADR, K_COUNT };
 const char* const KindPrefix[K_COUNT] = {"", "", "280f", "ret", "itc", "laser", "uop", "adr"};
 
+// The kind of a column that names no record field (left out when asked).
+constexpr int kUnknownColumn = -2;
+
 struct Column {
   std::string Name;   // as the header gives it
   int Kind = -1;      // ImportKind, -1 for AssetNumber and BookCode
@@ -229,6 +236,7 @@ bool BindColumn(const std::string& header, Column& col, std::string& message) {
     if (col.Field >= 0) return true;
   }
   message = "line 1: unknown column \"" + col.Name + "\"";
+  col.Kind = kUnknownColumn;
   return false;
 }
 
@@ -265,7 +273,8 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
         problem = "\"" + value + "\" is longer than " + std::to_string(f.Width) + " characters";
         return false;
       }
-      std::string s = value;
+      // Codes are compared exactly by the calculation: "mcr" means "MCR".
+      std::string s = IsCodeField(f.Name) ? CodeInCapitals(value) : value;
       s.resize(static_cast<size_t>(f.Width), ' ');
       rec.*f.Text = s;
       return true;
@@ -275,6 +284,8 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
       int decimals = 0;
       if (!ParsePlainNumber(value, v, decimals)) {
         problem = "\"" + value + "\" is not a plain decimal number";
+        const std::string advice = AmountAdvice(value);
+        if (!advice.empty()) problem += "; " + advice;
         return false;
       }
       const int allowed = AllowedPlaces(f.Places);
@@ -722,7 +733,8 @@ int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows
 
 // Writes the rows into a copy of the entity file and puts the copy in its
 // place. 0, or 1 with message set and the file unchanged.
-int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string& message) {
+int WriteRows(const std::string& path, std::vector<ImportRow>& rows, const EntityInfo& entity,
+              std::string& message) {
   TRACEPROC("FAIMPORT/WriteRows%");
   if (RMPathOnServer(path)) return WriteRowsInTransaction(path, rows, message);
   const std::string copy = path + ".import";
@@ -739,6 +751,11 @@ int WriteRows(const std::string& path, std::vector<ImportRow>& rows, std::string
   for (ImportRow& row : rows) {
     if (status != 0) break;
     if (!mastersDone.count(row.Asset)) {
+      // An asset being replaced loses every record it had first.
+      if (entity.Assets.count(row.Asset))
+        status = DeleteAssetRecords(file.Slot, row.Asset,
+                                    std::vector<std::string>(entity.Books.begin(), entity.Books.end()));
+      if (status != 0) break;
       status = PutEntityMaster(file.Slot, row.Master, row.Asset);
       mastersDone.insert(row.Asset);
       if (status != 0) break;
@@ -803,7 +820,8 @@ int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows
 }
 
 const char* const kImportUsage =
-    "usage: fastool import ENTITY-FILE ASSETS.csv [--tables FILE] [--stop-on-warning]";
+    "usage: fastool import ENTITY-FILE ASSETS.csv [--tables FILE] [--stop-on-warning] [--keep-invalid]\n"
+    "                      [--ignore-unknown-columns] [--replace]";
 const char* const kImportDescription =
     "Adds the assets of ASSETS.csv to the entity file. The first row names the\n"
     "columns: AssetNumber, BookCode, the master and method record fields by name\n"
@@ -818,9 +836,43 @@ const char* const kImportDescription =
     "fiscal year up to the current one, closing each year, and the current\n"
     "year's figures are stored. The calculation tables come from --tables or the\n"
     "installation's system control file in the current directory.\n"
-    "On any error nothing is written and the line and column are named. An asset\n"
-    "the calculation does not accept is a warning; --stop-on-warning makes it an\n"
-    "error.\n";
+    "On any error nothing is written and the line and column are named (the first\n"
+    "twenty errors at once). Codes may be in lower case. A row that would make a\n"
+    "silently wrong report is an error: a method or convention the calculation does\n"
+    "not take, a life that contradicts the MACRS class or is given in years, a\n"
+    "negative cost, no life for a depreciable asset, a business use of 0, a row cut\n"
+    "short, a control character or a character code page 437 cannot hold;\n"
+    "--keep-invalid keeps such rows with a warning. A column that names no field is\n"
+    "an error; --ignore-unknown-columns leaves it out with a warning. Values may be\n"
+    "separated by commas, semicolons or tabs (as the header line shows). An asset\n"
+    "already in the entity is an error; --replace puts the file's rows in place of\n"
+    "all its records. An asset the calculation does not accept for a year is a\n"
+    "warning; --stop-on-warning makes it an error.\n";
+
+// The faults of an import: every one counted, the first twenty kept.
+class ImportFaults {
+ public:
+  void Add(const std::string& fault) {
+    if (Faults_.size() < kShown) Faults_.push_back(fault);
+    ++Count_;
+  }
+  int Count() const { return Count_; }
+  // One fault a line; more than one end with how many there were.
+  std::string Message() const {
+    std::string out;
+    for (const std::string& f : Faults_) out += (out.empty() ? "" : "\n") + f;
+    if (Count_ > 1)
+      out += "\n" + std::to_string(Count_) + " faults" +
+             (Count_ > static_cast<int>(kShown) ? " (the first " + std::to_string(kShown) + " shown)" : std::string()) +
+             "; nothing was written";
+    return out;
+  }
+
+ private:
+  static constexpr size_t kShown = 20;
+  std::vector<std::string> Faults_;
+  int Count_ = 0;
+};
 
 }  // namespace
 
@@ -844,12 +896,22 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
   else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) text = Utf16ToUtf8(text);
-  text = ToCodePage437(text);
+  // The file's encoding is judged on the whole; each value is then put into
+  // code page 437 on its own, so that a character without a place there is
+  // named with its line and column instead of becoming "?".
+  const bool utf8 = IsUtf8(text);
+  const char separator = DetectSeparator(text);
   std::vector<CsvRow> csv;
-  if (!ReadCsv(text, csv, message)) return 1;
+  if (!ReadCsv(text, separator, csv, message)) return 1;
   if (csv.empty()) {
     message = csvHostPath + " is empty";
     return 1;
+  }
+  std::vector<std::vector<std::vector<char32_t>>> unmapped(csv.size());
+  for (size_t n = 0; n < csv.size(); ++n) {
+    unmapped[n].resize(csv[n].Fields.size());
+    for (size_t c = 0; c < csv[n].Fields.size(); ++c)
+      csv[n].Fields[c] = ToCodePage437As(csv[n].Fields[c], utf8, &unmapped[n][c]);
   }
   EntityInfo entity;
   if (ReadEntity(entityHostPath, entity, message) != 0) return 1;
@@ -859,12 +921,28 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     return 1;
   }
 
+  // Faults are gathered, so that one run names the first twenty of them.
+  ImportFaults faults;
+  // A fault a user may keep on purpose (--keep-invalid) becomes a warning.
+  auto keepable = [&](const std::string& at, const std::string& problem) {
+    if (options.KeepInvalid) warnings.push_back(at + ": " + problem + " (kept as asked)");
+    else faults.Add(at + ": " + problem);
+  };
+
   // The columns.
   std::vector<Column> columns;
   std::set<std::string> seen;
   for (const std::string& h : csv[0].Fields) {
     Column c;
-    if (!BindColumn(h, c, message)) return 1;
+    if (!BindColumn(h, c, message)) {
+      if (c.Kind != kUnknownColumn) return 1;
+      if (options.IgnoreUnknownColumns) {
+        warnings.push_back("line 1: the column \"" + c.Name + "\" names no record field; it is left out");
+      } else {
+        faults.Add(message + " (--ignore-unknown-columns leaves such columns out)");
+      }
+      message.clear();
+    }
     if (!seen.insert(Lower(c.Name)).second) {
       message = "line 1: the column " + c.Name + " is given twice";
       return 1;
@@ -875,8 +953,14 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
                                "LifeMonths", "Cost"})
     if (!seen.count(Lower(required))) {
       message = "line 1: the required column " + std::string(required) + " is missing";
+      if (columns.size() == 1 && separator == ',')
+        message += " (the header holds one column: are the values separated by commas?)";
       return 1;
     }
+  if (faults.Count() > 0) {
+    message = faults.Message();
+    return 1;
+  }
 
   // The rows.
   std::vector<ImportRow> rows;
@@ -886,16 +970,38 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     const CsvRow& line = csv[n];
     const std::string at = "line " + std::to_string(line.Line);
     if (line.Fields.size() > columns.size()) {
-      message = at + ": " + std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
-                " columns";
-      return 1;
+      faults.Add(at + ": " + std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
+                 " columns" +
+                 (separator != ',' ? " (values are separated by " + SeparatorName(separator) + ")" : std::string()));
+      continue;
+    }
+    if (line.Fields.size() < columns.size()) {
+      // A short row leaves values out silently: the last row of a file that
+      // was cut short, or a row of another layout.
+      if (!line.Ended && n + 1 == csv.size())
+        keepable(at, "the file ends inside this row (" + std::to_string(line.Fields.size()) + " of " +
+                         std::to_string(columns.size()) + " values): it was cut short");
+      else
+        keepable(at, std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
+                         " columns");
     }
     ImportRow row;
     row.Line = line.Line;
+    bool rowFailed = false;
     for (size_t c = 0; c < columns.size(); ++c) {
       const Column& col = columns[c];
+      if (col.Kind == kUnknownColumn) continue;
       const std::string value = c < line.Fields.size() ? Trim(line.Fields[c]) : std::string();
       std::string problem;
+      const std::string textFault = c < line.Fields.size() ? TextFault(value, unmapped[n][c]) : std::string();
+      if (!textFault.empty()) {
+        if (col.Asset || col.Book || !options.KeepInvalid) {
+          faults.Add(at + ", column " + col.Name + ": " + textFault);
+          rowFailed = true;
+          continue;
+        }
+        keepable(at + ", column " + col.Name, textFault);
+      }
       if (col.Asset || col.Book) {
         std::string v = value;
         if (col.Book)
@@ -914,24 +1020,26 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
         // problem set
       }
       if (!problem.empty()) {
-        message = at + ", column " + col.Name + ": " + problem;
-        return 1;
+        faults.Add(at + ", column " + col.Name + ": " + problem);
+        rowFailed = true;
       }
     }
+    if (rowFailed) continue;
     if (!entity.Books.count(row.Book)) {
-      message = at + ", column BookCode: the entity has no book " + row.Book;
-      return 1;
+      faults.Add(at + ", column BookCode: the entity has no book " + row.Book);
+      continue;
     }
     const std::string key = row.Asset + "/" + row.Book;
     if (assetBookLine.count(key)) {
-      message = at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
-                std::to_string(assetBookLine[key]) + ")";
-      return 1;
+      faults.Add(at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
+                 std::to_string(assetBookLine[key]) + ")");
+      continue;
     }
     assetBookLine[key] = row.Line;
-    if (entity.Assets.count(row.Asset)) {
-      message = at + ", column AssetNumber: asset " + row.Asset + " is already in the entity";
-      return 1;
+    if (entity.Assets.count(row.Asset) && !options.ReplaceAssets) {
+      faults.Add(at + ", column AssetNumber: asset " + row.Asset +
+                 " is already in the entity (--replace puts the file's rows in place of its records)");
+      continue;
     }
     // One master record per asset: its fields may be given on any of the
     // asset's rows, but not differently.
@@ -940,25 +1048,32 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       firstRowOfAsset[row.Asset] = rows.size();
     } else if (row.Given[K_MASTER]) {
       ImportRow& owner = rows[first->second];
-      const FALayout<FAMasterAssetRec>& layout = FALayoutOf<FAMasterAssetRec>();
+      bool differs = false;
       for (const Column& col : columns) {
         if (col.Kind != K_MASTER) continue;
         const std::string mine = QPTRIM(FieldText(row.Master, col.Field));
         const std::string theirs = QPTRIM(FieldText(owner.Master, col.Field));
         if (mine.empty()) continue;
         if (theirs.empty()) {
-          SetField(owner.Master, col.Field, mine, message);
-          message.clear();
+          std::string ignored;
+          SetField(owner.Master, col.Field, mine, ignored);
         } else if (mine != theirs) {
-          message = at + ", column " + col.Name + ": asset " + row.Asset +
-                    " has another value on line " + std::to_string(owner.Line);
-          return 1;
+          faults.Add(at + ", column " + col.Name + ": asset " + row.Asset + " has another value on line " +
+                     std::to_string(owner.Line));
+          differs = true;
         }
       }
-      (void)layout;
+      if (differs) continue;
     }
     FillDefaults(row);
+    // What the calculation would take otherwise than meant.
+    for (const RowFault& f : CheckMethodRecord(row.Records.Meth, row.Columns))
+      keepable(at + ", column " + f.Column, f.Problem);
     rows.push_back(row);
+  }
+  if (faults.Count() > 0) {
+    message = faults.Message();
+    return 1;
   }
   if (rows.empty()) {
     message = csvHostPath + " holds no asset rows";
@@ -1010,7 +1125,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       warnings.push_back(warning);
     }
   }
-  if (WriteRows(entityHostPath, rows, message) != 0) return 1;
+  if (WriteRows(entityHostPath, rows, entity, message) != 0) return 1;
   assetsImported = static_cast<int>(firstRowOfAsset.size());
   return 0;
 }
@@ -1024,6 +1139,11 @@ int CmdImport(const std::vector<std::string>& args) {
   app->add_option("ASSETS-CSV", csvArg, "the CSV file of the assets")->required();
   app->add_option("--tables", tablesArg, "the calculation tables file (default: the installation's)");
   app->add_flag("--stop-on-warning", options.StopOnWarning, "an asset the calculation does not accept fails the import");
+  app->add_flag("--keep-invalid", options.KeepInvalid,
+                "keep rows that would make a silently wrong report, each with a warning");
+  app->add_flag("--ignore-unknown-columns", options.IgnoreUnknownColumns,
+                "leave out columns that name no record field, with a warning");
+  app->add_flag("--replace", options.ReplaceAssets, "assets already in the entity are replaced by the file's rows");
   const int parsed = CliParse(*app, args);
   if (parsed >= 0) return parsed;
   if (!tablesArg.empty()) options.TablesPath = HostAbsolute(tablesArg);
@@ -1035,7 +1155,16 @@ int CmdImport(const std::vector<std::string>& args) {
   for (const std::string& w : warnings)
     std::fprintf(stderr, "fastool import: warning: %s\n", FromCodePage437(w).c_str());
   if (status != 0) {
-    ToolReason("import", FromCodePage437(message));
+    // One line a fault.
+    std::string line;
+    for (char c : message + "\n") {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (!line.empty()) ToolReason("import", FromCodePage437(line));
+      line.clear();
+    }
     return 1;
   }
   std::printf("%s: %d assets imported\n", entity.c_str(), imported);

@@ -35,6 +35,8 @@ int CmdCopy(const std::vector<std::string>& args);
 int CmdRecords(const std::vector<std::string>& args);
 // fastool sysctl FILE get N | set N VALUE: system control items.
 int CmdSysctl(const std::vector<std::string>& args);
+// fastool delete ENTITY-FILE ASSET...: assets out of an entity file.
+int CmdDelete(const std::vector<std::string>& args);
 
 // ---------------------------------------------------------------------------
 // Shared pieces of the subcommands (cmd_common.cpp).
@@ -56,6 +58,11 @@ bool ParsePlainNumber(const std::string& text, double& value, int& decimals);
 // not UTF-8 is read as Latin-1) in code page 437, the records' character
 // set; a character without a place there becomes "?".
 std::string ToCodePage437(const std::string& text);
+// The same for a part of a larger text whose encoding was judged on the
+// whole (utf8: IsUtf8 of the whole); the characters without a place in code
+// page 437 are added to unmapped (when given).
+bool IsUtf8(const std::string& text);
+std::string ToCodePage437As(const std::string& text, bool utf8, std::vector<char32_t>* unmapped);
 // Code-page-437 text of a record as UTF-8 for the terminal.
 std::string FromCodePage437(const std::string& text);
 
@@ -83,11 +90,24 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
 // tables file ("" = the installation's, through the system control file).
 // 0 when imported; 1 with message naming the line and the column, nothing
 // written. The message and the warnings hold code-page-437 text (values
-// from the file as stored); FromCodePage437 makes them fit for a terminal. Warnings (assets the calculation does not accept) go to
-// warnings; with stopOnWarning they fail the import.
+// from the file as stored); FromCodePage437 makes them fit for a terminal.
+// Warnings (assets the calculation does not accept, rows kept or columns
+// left out as asked) go to warnings; with stopOnWarning they fail the
+// import. The message names up to the first twenty faults, one a line.
 struct ImportOptions {
   std::string TablesPath;
   bool StopOnWarning = false;
+  // Rows that would make a silently wrong report (codes the calculation
+  // does not take, a life that contradicts the class, a negative cost, a
+  // business use of 0, a row cut short, text that cannot be stored as
+  // given) are kept, each with a warning, instead of failing the import.
+  bool KeepInvalid = false;
+  // Columns that name no record field are left out with a warning instead
+  // of failing the import.
+  bool IgnoreUnknownColumns = false;
+  // An asset already in the entity is replaced by the file's rows: all its
+  // records go, the rows' records come in.
+  bool ReplaceAssets = false;
   bool Quiet = false;
 };
 int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPath, const ImportOptions& options,

@@ -18,6 +18,7 @@ const FastoolEntry kCommands[] = {
     {"init", CmdInit, "create a complete sample installation in a directory"},
     {"entity", CmdEntity, "create a new entity file with its header and books"},
     {"import", CmdImport, "import assets from a CSV file into an entity file"},
+    {"delete", CmdDelete, "delete assets from an entity file"},
     {"records", CmdRecords, "list the records of a record-manager file"},
     {"copy", CmdCopy, "copy a record-manager file between disk and the database server, whole or not at all"},
     {"sysctl", CmdSysctl, "read or set an item of a system control file"},
