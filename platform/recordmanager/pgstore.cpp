@@ -232,6 +232,11 @@ PGconn* Connect(const std::string& conninfo, int& status) {
   return c;
 }
 
+// Creating, replacing, renaming and deleting a file wait at most a few
+// seconds for the table (a workstation reading it in a snapshot holds it),
+// then answer 85 instead of waiting for ever.
+void AdminLockTimeout(PGconn* c) { PQclear(PQexec(c, "SET lock_timeout = '5s'")); }
+
 // The status of a failed result, with the message reported.
 int StatusOf(PGconn* c, const PGresult* r, const std::string& what) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -755,6 +760,7 @@ int DoCreate(const std::string& conninfo, const std::string& name, const void* d
   int status = 0;
   PGconn* c = Connect(conninfo, status);
   if (!c) return status;
+  AdminLockTimeout(c);
   const std::string ident = Quoted(c, name);
   PGresult* r = nullptr;
   auto done = [&](int s) {
@@ -873,8 +879,9 @@ int DoOpen(const std::string& conninfo, const std::string& name, std::string& po
   }
   // The records table must be ours in shape: recno int8 and data bytea.
   PGresult* r = nullptr;
-  if (Plain(c, "SELECT recno, data FROM " + f->Ident + " LIMIT 0", {}, r, "opening " + name) != RMS_OK)
-    return fail(RMS_NOT_RM_FILE);
+  // (A table that is locked past a statement timeout answers that status.)
+  if ((status = Plain(c, "SELECT recno, data FROM " + f->Ident + " LIMIT 0", {}, r, "opening " + name)) != RMS_OK)
+    return fail(status);
   const bool shaped = PQnfields(r) == 2 && PQftype(r, 0) == INT8OID && PQftype(r, 1) == BYTEAOID;
   PQclear(r);
   if (!shaped) {
@@ -1285,6 +1292,7 @@ int PgStoreRename(const std::string& fromDosPath, const std::string& toDosPath) 
   int status = 0;
   PGconn* c = Connect(ci1, status);
   if (!c) return status;
+  AdminLockTimeout(c);
   PGresult* r = nullptr;
   const std::string what = "renaming " + from + " to " + to;
   const std::vector<std::string> steps = {
@@ -1318,17 +1326,23 @@ int PgStoreDelete(const std::string& dosPath) {
   int status = 0;
   PGconn* c = Connect(ci, status);
   if (!c) return status;
+  AdminLockTimeout(c);
   PGresult* r = nullptr;
   const std::string what = "deleting " + name;
   bool ours = false;
   std::string format, spec;
   status = ReadCatalog(c, name, ours, format, spec);
   if (status == RMS_OK && !ours) status = RMS_FILE_NOT_FOUND;
-  const std::vector<std::string> steps = {"BEGIN", "DROP TABLE IF EXISTS " + Quoted(c, name)};
-  for (const std::string& sql : steps) {
-    if (status != RMS_OK) break;
-    if ((status = Plain(c, sql, {}, r, what)) == RMS_OK) PQclear(r);
+  const int64_t oid = status == RMS_OK ? TableOid(c, Quoted(c, name), status) : 0;
+  if (status == RMS_OK && (status = Plain(c, "BEGIN", {}, r, what)) == RMS_OK) PQclear(r);
+  // Not while another workstation has it open.
+  if (status == RMS_OK && oid != 0 &&
+      (status = Plain(c, "SELECT pg_try_advisory_xact_lock($1)", {Int8(oid << 32)}, r, what)) == RMS_OK) {
+    if (PQgetvalue(r, 0, 0)[0] == 0) status = RMS_FILE_LOCKED;
+    PQclear(r);
   }
+  if (status == RMS_OK && (status = Plain(c, "DROP TABLE IF EXISTS " + Quoted(c, name), {}, r, what)) == RMS_OK)
+    PQclear(r);
   if (status == RMS_OK &&
       (status = Plain(c, "DELETE FROM fwd_files WHERE name = convert_from($1, 'UTF8')", {Bytea(name)}, r, what)) ==
           RMS_OK)
