@@ -246,11 +246,12 @@ void KindRecapture(int kind) {
   const double accum = AV_(first ? AV::AdrRetiredAccum1 : AV::AdrRetiredAccum2);
   const AdrPortion& p = AdrSteps.Actual[kind];
   const std::string& type = AssetText[AT::PropertyType];
-  if (!(type == "1245" || type == "1250" || type == "LIST" || type == "AUTO") || !Below(gainLoss, 0))
+  const bool realProperty = type == "1250" || type == "RES";  // "RES": residential rental real property
+  if (!(type == "1245" || realProperty || type == "LIST" || type == "AUTO") || !Below(gainLoss, 0))
     return;
   double gainCopy = gainLoss;  // CMRecap45 negates its argument
   recapture = CMRecap45(p.ItcReduction, accum, p.ItcAddBack, gainCopy);
-  if (type == "1250") {
+  if (realProperty) {
     // The holding period and the months of the retirement year are the
     // kind's own: the ordinary retirement's date and months (often none)
     // would count a long-held kind as held under a year.

@@ -70,18 +70,21 @@ double RetiredPortionDepr(double basis, double accumulated, double decbalAccum) 
 
 // ACRS real property is section 1245 recovery property, all of whose
 // depreciation is recaptured, unless it is residential rental property
-// (low-income housing, class "E") or the straight-line alternative was
+// (property type "RES", or low-income housing, class "E") or the
+// straight-line alternative was
 // elected: then it is section 1250 property, whose recapture is only the
 // depreciation beyond the straight line (IRC sec. 1245(a)(5)).
 bool AcrsSection1245Property() {
-  return AcrsReal == 1 && AssetText[AT::ConventionCode] != "E" && AssetText[AT::MethodCode] != "SLA";
+  return AcrsReal == 1 && AssetText[AT::PropertyType] != "RES" && AssetText[AT::ConventionCode] != "E" &&
+         AssetText[AT::MethodCode] != "SLA";
 }
 
 // Recapture of the year's gain by property type, entity kind and class.
 // MACRS real property of a non-corporate entity gets none.
 void RetirementRecapture() {
   const std::string& type = AssetText[AT::PropertyType];
-  const bool realProperty = type == "1250";
+  // Real property: "1250", or "RES", residential rental real property.
+  const bool realProperty = type == "1250" || type == "RES";
   double& recapture = AssetValue[AV::Recapture];
   if (type == "1245" || type == "LIST" || type == "AUTO" ||
       (realProperty && (AcrsSection1245Property() || CorporateKind()))) {

@@ -76,6 +76,11 @@ TEST_F(RetireTest, DisposalGainLossAndRecaptureByPropertyAndEntity) {
       // straight line against 30,000 taken: 3,888.89.
       {"ACRS low-income housing of an individual", "ACR", "E", "1250", "", y2019, 100000, 180, 0, 100000,
        0, 30000, 0, -30000, -(30000 - 100000.0 * 47 / 180)},
+      // 19-year residential rental property marked "RES": the same rule.
+      // Full months from January 2019: 12 + 11 + 24 = 47 of 228 months of
+      // straight line, 20,614.04, against 30,000: 9,385.96.
+      {"ACRS residential rental property", "ACR", "F", "RES", "", y2019, 100000, 228, 0, 100000, 0, 30000, 0,
+       -30000, -(30000 - 100000.0 * 47 / 228)},
       // The straight-line alternative elected: no depreciation beyond the
       // straight line (20,000 taken against 20,614 of straight line), so no
       // recapture for an individual.
