@@ -352,3 +352,8 @@ int OpenCloseDOSFile(int action, int16_t& fileNumber, std::string& fileName, int
   }
   return result;
 }
+
+void ForgetInheritedBtrieveSlots() {
+  for (int i = 0; i <= BTV_SLOTS; ++i) EmptyEntry(i);
+  RMForgetInheritedFiles();
+}

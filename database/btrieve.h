@@ -91,6 +91,11 @@ extern std::string (&DOSFILENAME)[DOS_TABLE_FILES + 1];
 extern DOSFILEINFOTYPE (&DOSFILEINFO)[DOS_TABLE_FILES + 1];
 extern LastErrorType& LastDOSFileError;
 
+// In a worker process just forked: the record-manager slots inherited from
+// the parent are emptied without a call (RMForgetInheritedFiles drops the
+// files), so that the worker's opens get slots and files of its own.
+void ForgetInheritedBtrieveSlots();
+
 // Empties both tables and the last errors, closing whatever is still open
 // (for tests).
 void ResetBtrieveState();

@@ -8,6 +8,7 @@
 #include "database/entity.h"
 #include "database/records.h"
 #include "driver/chain.h"
+#include "driver/workers.h"
 #include "driver/outcome.h"
 #include "database/runtime/errors.h"
 #include "database/runtime/sysctl.h"
@@ -173,10 +174,19 @@ void AssetLoop() {
   TRACEPROC("FWDSCHED: AssetLoop");
   DRIVER.AssetsProcessed = 0;
   DRIVER.UnusableMasters = 0;
+  // Several workers when the run is large enough and the machine has the
+  // cores; else, or when they cannot be started, this process alone.
+  if (ParallelAssetLoop()) return;
+  WalkAssets(ReportRequest.AssetFrom, "");
+}
+
+void WalkAssets(const std::string& from, const std::string& stopAt) {
+  TRACEPROC("FWDSCHED: WalkAssets");
+  const std::string stopKey = stopAt.empty() ? std::string() : "01  " + stopAt;
   FAMasterAsset.RecordClass = "M";
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
-  FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
+  FAMasterAsset.AssetNumber = from;
   // Each asset (its master and every record of its books) is read in one
   // read transaction: one snapshot, one shared lock; other workstations'
   // writers get in between two assets.
@@ -189,6 +199,8 @@ void AssetLoop() {
   // forward in key order, whatever the bytes of a record.
   while (status == 0 && FAMasterAsset.RecordClass == "M") {
     FAMasterAssetRec last = FAMasterAsset;
+    // A worker's range ends where the next worker's begins.
+    if (!stopKey.empty() && last.SubType + last.BookCode + last.AssetNumber >= stopKey) break;
     const bool inRange = !(QPTRIM(last.AssetNumber) > assetTo);
     if (!IsProjectableMaster(last)) {
       if (inRange)
@@ -207,6 +219,7 @@ void AssetLoop() {
       DRIVER.AnyAssetProcessed = 1;
       GetAssetInfo();
       read.End();
+      WorkerAssetDone();
       if (ScreenKeyWaiting()) {
         const std::string key = ScreenInkey();  // any other key is dropped
         if (key == "\x1b") UserAbort();
@@ -239,6 +252,11 @@ void EndUnreadRun() {
   const ProjectionState& P = Projection;
   // No partial report is left behind to be taken for a whole one.
   DosKill(QPRTRIM(ReportFileName));
+  if (!DRIVER.WorkerFailure.empty()) {
+    DISPWARN(DRIVER.WorkerFailure + "|The entity could not be projected completely: no report was made.");
+    FailRun(0, FAFile.FullPath);
+    return;
+  }
   std::string where;
   if (!P.ReadFailBook.empty()) where = "asset " + P.ReadFailAsset + " (book " + QPTRIM(P.ReadFailBook) + ")";
   else if (!P.ReadFailAsset.empty()) where = "the master record after asset " + P.ReadFailAsset;
@@ -291,6 +309,8 @@ void ResetDosFileTable() {
 
 void CloseDown() {
   TRACEPROC("FWDSCHED: CloseDown");
+  // However the run ends (the user's abort included), no worker outlives it.
+  EndWorkers();
   // A run that could not read the whole entity, that had to leave out
   // master records it could not use, or whose report could not be written
   // completely, does not end as a normal run: the report selection program
@@ -326,7 +346,7 @@ void FwdschedMain() {
   if (DRIVER.StartStatus == 0) {
     AssetLoop();
     SetTotalsFromCents();
-    const bool unread = Projection.ReadFailStatus != 0;
+    const bool unread = Projection.ReadFailStatus != 0 || !DRIVER.WorkerFailure.empty();
     if (DRIVER.AnyAssetProcessed == 1 && !unread) PrintControl();
     const int written = CloseRptFile();
     ResetDosFileTable();

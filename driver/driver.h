@@ -17,6 +17,9 @@ struct DriverState {
   // Records of class "M" the asset loop could not project (another sub-type
   // or a book code in the key, or a failed read): the report is incomplete.
   int32_t UnusableMasters = 0;
+  // A worker of the asset loop that ended without its result (crashed,
+  // killed): how, in words. The run makes no report.
+  std::string WorkerFailure;
 };
 extern DriverState DRIVER;
 
@@ -49,6 +52,11 @@ void ShowAssetProgress();
 // that cannot be read (any status but the end of the masters or a missing
 // record) ends the loop with Projection.ReadFailStatus set.
 void AssetLoop();
+
+// The asset loop over the masters from the key of asset number from on
+// (12 characters), ending before asset stopAt when it is given (a worker's
+// range).
+void WalkAssets(const std::string& from, const std::string& stopAt);
 
 // Records why the run failed (the last warning shown, the status,
 // the file) in the request for the program after it. Returns status.

@@ -22,7 +22,7 @@ constexpr int ProjYears = 64;
 // run split over workers adds up to the same figures as a run of one, and a
 // total near 1e12 has no drift of its own. 128 bits: 1e12 cents a year
 // (the widest amount field) times millions of assets does not overflow.
-using CentsTotal = __int128;
+__extension__ typedef __int128 CentsTotal;
 enum TotalKind : int {
   TK_FdTotalBk, TK_BkTotal, TK_BkDiff, TK_FdTotalAmt, TK_AmtTotal, TK_AmtDiff, TK_PrefTotal, TK_AdjTotal,
   TK_CombinedTotal, TK_Count

@@ -348,8 +348,14 @@ std::string LastWarning;
 
 std::string LastWarningText() { return LastWarning; }
 
+std::vector<std::string>* DeferredWarnings = nullptr;
+
 int DISPWARN(std::string_view message) {
   const TraceToolkit trace("QDIALOG/DispWarn%");
+  if (DeferredWarnings != nullptr) {
+    DeferredWarnings->emplace_back(message);
+    return 1;
+  }
   // A run without a terminal keeps what the screen said; the driver hands
   // the reason of a failed run on.
   LastWarning = OneLineText(message);

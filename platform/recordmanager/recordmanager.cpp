@@ -943,3 +943,9 @@ void ResetRMState() {
   RMSTATE.LastOpenMode = 0;
   RMSTATE.LastPosBlockIn.clear();
 }
+
+void RMForgetInheritedFiles() {
+  // The parent's connections stay allocated here, unused, until the worker
+  // ends.
+  for (RMOpenFile*& f : RMSTATE.Files) f = nullptr;
+}

@@ -121,6 +121,12 @@ struct RMState {
 };
 extern RMState RMSTATE;
 
+// In a worker process just forked: the open files inherited from the
+// parent are dropped from this process's table without being used or
+// closed (closing would touch the parent's connections and locks); the
+// worker opens its own.
+void RMForgetInheritedFiles();
+
 // Number of files this process has open in the store.
 int RMOpenFileCount();
 // Closes every open file, releases every lock and clears the counters (for

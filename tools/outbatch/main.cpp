@@ -15,6 +15,7 @@
 // The report program hands on why a run failed and which assets it left out
 // of the totals (driver/outcome.h); outbatch says both on standard error.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ const char* const kStateField = "OutbatchState";
 const char* const kUsage =
     "usage: outbatch [--report N] [--from ASSET] [--to ASSET] [--books B1,B2,B3]\n"
     "                [--device printer|disk|screen] [--tag C] [--as-of fye|calc] [--copies N]\n"
-    "                [--schedule FILE [--force]]";
+    "                [--schedule FILE [--force]] [--jobs N]";
 const char* const kDescription =
     "Requests a report of the entity named by the system control file of the current\n"
     "directory and starts the report program. Defaults: report 15 (FAS-96 PROJECTION\n"
@@ -49,7 +50,8 @@ const char* const kDescription =
     "the data directory as FWDS + WSID + tag + .DAT (disk), and outbatch then says\n"
     "where it is. --schedule also writes the per-asset schedule of the same run to FILE:\n"
     "CSV (.csv), a workbook (.xlsx) or a web page with charts (.html); an existing FILE\n"
-    "is replaced only with --force. Exit status: 0 the report (and the schedule) was\n"
+    "is replaced only with --force. --jobs sets the report's worker processes (default\n"
+    "one per core, or FWD_JOBS). Exit status: 0 the report (and the schedule) was\n"
     "written, 1 the run failed, 2 a bad option.\n";
 
 struct Request {
@@ -63,6 +65,7 @@ struct Request {
   int Copies = 1;
   std::string Schedule;  // host path, "" = none
   bool Force = false;
+  int Jobs = 0;          // workers of the report program, 0 = its own choice
 };
 
 bool WholeNumber(const std::string& s, int lo, int hi, int& out) {
@@ -82,6 +85,7 @@ std::string Upper(std::string s) {
 struct OptionText {
   std::string Report, From, To, Books, Device, Tag, AsOf, Copies, Schedule;
   bool Force = false;
+  std::string Jobs;
 };
 
 void DeclareOptions(CLI::App& app, OptionText& o) {
@@ -95,6 +99,7 @@ void DeclareOptions(CLI::App& app, OptionText& o) {
   app.add_option("--copies", o.Copies, "printed copies, 1 to 9 (default 1)");
   app.add_option("--schedule", o.Schedule, "also write the per-asset schedule to FILE (.csv, .xlsx or .html)");
   app.add_flag("--force", o.Force, "with --schedule: replace an existing FILE");
+  app.add_option("--jobs", o.Jobs, "worker processes of the report, 1 to 256 (default: one per core)");
 }
 
 // The checked request; "" when every option is right, else the reason.
@@ -155,6 +160,7 @@ std::string CheckOptions(const CLI::App& app, const OptionText& o, Request& r) {
     // cannot be made.
     if (HostFileCheck(r.Schedule, r.Force, reason) != 0) return "the schedule cannot be written: " + reason;
   }
+  if (given("--jobs") && !WholeNumber(o.Jobs, 1, 256, r.Jobs)) return "--jobs takes a number from 1 to 256";
   return "";
 }
 
@@ -306,6 +312,8 @@ int SendRequest(const Request& r) {
   // The run state is cleared first, so that a run that never ends normally
   // is not taken for one that did.
   PUTSYS(106, "", "W");
+  // The report program takes its number of workers from the environment.
+  if (r.Jobs > 0) ::setenv("FWD_JOBS", std::to_string(r.Jobs).c_str(), 1);
   RTLCHAIN(program, "");
 }
 

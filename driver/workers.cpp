@@ -1,0 +1,502 @@
+// Worker processes of the asset loop (see workers.h).
+#include "driver/workers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/btrieve.h"
+#include "database/entity.h"
+#include "database/records.h"
+#include "platform/chain/common.h"
+#include "database/runtime/trace.h"
+#include "driver/chain.h"
+#include "driver/driver.h"
+#include "platform/recordmanager/pgstore.h"
+#include "platform/screen/screen.h"
+#include "projection/project.h"
+#include "ui/dialog.h"
+#include "ui/userabort.h"
+#include "util/numtext.h"
+#include "util/util.h"
+
+namespace {
+
+// ---------- messages from a worker to the main process ----------
+//
+// Each message is one type byte, a 4-byte length and its bytes: 'P' the
+// running count (8 bytes) and the asset last projected (12 characters);
+// 'R' the worker's result, once, at its end.
+
+class Writer {
+ public:
+  std::string Bytes;
+  void Raw(const void* p, size_t n) { Bytes.append(static_cast<const char*>(p), n); }
+  void Int(int64_t v) { Raw(&v, sizeof v); }
+  void Text(const std::string& s) {
+    Int(static_cast<int64_t>(s.size()));
+    Bytes += s;
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& b) : Bytes(b) {}
+  bool Ok = true;
+  void Raw(void* p, size_t n) {
+    if (At + n > Bytes.size()) {
+      Ok = false;
+      std::memset(p, 0, n);
+      return;
+    }
+    std::memcpy(p, Bytes.data() + At, n);
+    At += n;
+  }
+  int64_t Int() {
+    int64_t v = 0;
+    Raw(&v, sizeof v);
+    return v;
+  }
+  std::string Text() {
+    const int64_t n = Int();
+    if (!Ok || n < 0 || At + static_cast<size_t>(n) > Bytes.size()) {
+      Ok = false;
+      return {};
+    }
+    std::string s = Bytes.substr(At, static_cast<size_t>(n));
+    At += static_cast<size_t>(n);
+    return s;
+  }
+
+ private:
+  const std::string& Bytes;
+  size_t At = 0;
+};
+
+// What a worker hands back: everything of the run state its range changed.
+struct WorkerResult {
+  int64_t AssetsProcessed = 0;
+  int64_t AnyAssetProcessed = 0;
+  int64_t UnusableMasters = 0;
+  int64_t BookFound[4] = {};
+  CentTotals Totals;
+  int64_t ReadFailStatus = 0;
+  std::string ReadFailAsset, ReadFailBook, MasterNumber;
+  std::vector<ProjectionState::LeftOutAsset> LeftOut;
+  std::vector<std::string> Warnings;
+};
+
+std::string Pack(const WorkerResult& r) {
+  Writer w;
+  w.Int(r.AssetsProcessed);
+  w.Int(r.AnyAssetProcessed);
+  w.Int(r.UnusableMasters);
+  for (int64_t f : r.BookFound) w.Int(f);
+  w.Raw(&r.Totals, sizeof r.Totals);
+  w.Int(r.ReadFailStatus);
+  w.Text(r.ReadFailAsset);
+  w.Text(r.ReadFailBook);
+  w.Text(r.MasterNumber);
+  w.Int(static_cast<int64_t>(r.LeftOut.size()));
+  for (const auto& a : r.LeftOut) {
+    w.Text(a.Asset);
+    w.Text(a.Book);
+    w.Text(a.Reason);
+    w.Int(a.Year);
+  }
+  w.Int(static_cast<int64_t>(r.Warnings.size()));
+  for (const auto& s : r.Warnings) w.Text(s);
+  return w.Bytes;
+}
+
+bool Unpack(const std::string& bytes, WorkerResult& r) {
+  Reader rd(bytes);
+  r.AssetsProcessed = rd.Int();
+  r.AnyAssetProcessed = rd.Int();
+  r.UnusableMasters = rd.Int();
+  for (int64_t& f : r.BookFound) f = rd.Int();
+  rd.Raw(&r.Totals, sizeof r.Totals);
+  r.ReadFailStatus = rd.Int();
+  r.ReadFailAsset = rd.Text();
+  r.ReadFailBook = rd.Text();
+  r.MasterNumber = rd.Text();
+  const int64_t n = rd.Int();
+  for (int64_t i = 0; rd.Ok && i < n; ++i) {
+    ProjectionState::LeftOutAsset a;
+    a.Asset = rd.Text();
+    a.Book = rd.Text();
+    a.Reason = rd.Text();
+    a.Year = static_cast<int>(rd.Int());
+    r.LeftOut.push_back(a);
+  }
+  const int64_t m = rd.Int();
+  for (int64_t i = 0; rd.Ok && i < m; ++i) r.Warnings.push_back(rd.Text());
+  return rd.Ok;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SendMessage(int fd, char type, const std::string& payload) {
+  std::string m(1, type);
+  const uint32_t n = static_cast<uint32_t>(payload.size());
+  m.append(reinterpret_cast<const char*>(&n), sizeof n);
+  m += payload;
+  return WriteAll(fd, m);
+}
+
+// ---------- the worker's side ----------
+
+// Set in a worker process only.
+struct WorkerSide {
+  int Fd = -1;
+  int Index = 0;         // 1 for the first range
+  bool KillSelf = false; // FWD_TEST_KILL_WORKER names this worker
+  int64_t Done = 0;
+  std::vector<std::string> Warnings;
+};
+WorkerSide WORKER;
+
+constexpr int ProgressEvery = 64;  // assets between two running counts
+
+[[noreturn]] void WorkerMain(int index, const std::string& from, const std::string& stopAt, int fd, pid_t parent) {
+  // A worker ends with the main process, takes no signal meant for the
+  // terminal's foreground, and never draws on the terminal or waits for a
+  // key.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(3);
+  ::setpgid(0, 0);
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGTSTP, SIG_IGN);
+  SCREENSTATE.Backend = SCREEN_BACKEND_HEADLESS;
+  SCREENSTATE.KeyQueue.clear();
+  SCREENSTATE.LogPath.clear();
+  WORKER.Fd = fd;
+  WORKER.Index = index;
+  // For the tests of a worker that dies: FWD_TEST_KILL_WORKER=k kills
+  // worker k (1 = the first range) after its first asset.
+  if (const char* v = std::getenv("FWD_TEST_KILL_WORKER")) WORKER.KillSelf = std::atoi(v) == index;
+  DeferredWarnings = &WORKER.Warnings;
+
+  // The main process's connection to the entity file stays the main
+  // process's; the worker reads through its own.
+  ForgetInheritedBtrieveSlots();
+  const std::string path = FAFile.FullPath;
+  FAFile.Slot = 0;
+  const int status = OpenCloseFAFile(0, FAFile, path, -1);
+  if (status != 0) {
+    Projection.ReadFailStatus = status;
+    Projection.ReadFailAsset.clear();
+    Projection.ReadFailBook.clear();
+  } else {
+    WalkAssets(from, stopAt);
+  }
+
+  WorkerResult r;
+  r.AssetsProcessed = DRIVER.AssetsProcessed;
+  r.AnyAssetProcessed = DRIVER.AnyAssetProcessed;
+  r.UnusableMasters = DRIVER.UnusableMasters;
+  r.BookFound[1] = Projection.Book1Found;
+  r.BookFound[2] = Projection.Book2Found;
+  r.BookFound[3] = Projection.Book3Found;
+  r.Totals = Projection.Totals;
+  r.ReadFailStatus = Projection.ReadFailStatus;
+  r.ReadFailAsset = Projection.ReadFailAsset;
+  r.ReadFailBook = Projection.ReadFailBook;
+  r.MasterNumber = DRIVER.MasterNumber;
+  r.LeftOut = Projection.LeftOut;
+  r.Warnings = WORKER.Warnings;
+  const bool sent = SendMessage(fd, 'R', Pack(r));
+  // No clean-up of the main process's state (files, terminal, common
+  // block) runs here: _exit leaves all of it alone.
+  ::_exit(sent ? 0 : 4);
+}
+
+// ---------- the main process's side ----------
+
+struct Worker {
+  pid_t Pid = 0;
+  int Fd = -1;
+  std::string From, StopAt;  // the range
+  std::string Buffer;        // bytes received, not yet a whole message
+  int64_t Done = 0;          // running count
+  std::string LastAsset;
+  bool HasResult = false;
+  WorkerResult Result;
+  bool Reaped = false;
+  int WaitStatus = 0;
+};
+std::vector<Worker> WORKERS;
+
+void ReapWorker(Worker& w, bool wait) {
+  if (w.Reaped || w.Pid <= 0) return;
+  int st = 0;
+  const pid_t r = ::waitpid(w.Pid, &st, wait ? 0 : WNOHANG);
+  if (r == w.Pid) {
+    w.Reaped = true;
+    w.WaitStatus = st;
+  }
+}
+
+void SignalWorkers(int sig) {
+  for (Worker& w : WORKERS)
+    if (!w.Reaped && w.Pid > 0) ::kill(w.Pid, sig);
+}
+
+// The messages of a worker's buffer taken in.
+void TakeMessages(Worker& w) {
+  for (;;) {
+    if (w.Buffer.size() < 5) return;
+    uint32_t n = 0;
+    std::memcpy(&n, w.Buffer.data() + 1, sizeof n);
+    if (w.Buffer.size() < 5 + static_cast<size_t>(n)) return;
+    const char type = w.Buffer[0];
+    const std::string payload = w.Buffer.substr(5, n);
+    w.Buffer.erase(0, 5 + static_cast<size_t>(n));
+    if (type == 'P' && payload.size() >= sizeof(int64_t)) {
+      std::memcpy(&w.Done, payload.data(), sizeof(int64_t));
+      w.LastAsset = payload.substr(sizeof(int64_t));
+    } else if (type == 'R') {
+      w.HasResult = Unpack(payload, w.Result);
+    }
+  }
+}
+
+void ShowRunningCount() {
+  int64_t total = 0;
+  std::string asset;
+  for (const Worker& w : WORKERS) {
+    total += w.HasResult ? w.Result.AssetsProcessed : w.Done;
+    if (!w.LastAsset.empty()) asset = w.LastAsset;
+  }
+  DRIVER.AssetsProcessed = static_cast<int32_t>(total);
+  if (!asset.empty()) FAMasterAsset.AssetNumber = asset;
+  ShowAssetProgress();
+}
+
+// Esc while the workers run: they are held while the question is asked, as
+// the one-process loop is; "N" lets them go on, "C" and "R" end them (the
+// clean-up of the abort does) and the run.
+void AskOnEsc() {
+  if (!ScreenKeyWaiting()) return;
+  const std::string key = ScreenInkey();  // any other key is dropped
+  if (key != "\x1b") return;
+  SignalWorkers(SIGSTOP);
+  UserAbort();
+  SignalWorkers(SIGCONT);
+}
+
+// Waits for every worker's result and end; the first worker (in range
+// order) that ended without its result ends the others. Returns the index
+// of that worker, or -1.
+int Supervise() {
+  int failed = -1;
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < WORKERS.size(); ++i)
+      if (WORKERS[i].Fd >= 0) {
+        fds.push_back({WORKERS[i].Fd, POLLIN, 0});
+        which.push_back(i);
+      }
+    if (fds.empty()) break;
+    const int n = ::poll(fds.data(), fds.size(), 40);
+    if (n < 0 && errno != EINTR) break;
+    for (size_t k = 0; n > 0 && k < fds.size(); ++k) {
+      if ((fds[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      Worker& w = WORKERS[which[k]];
+      char buf[65536];
+      const ssize_t got = ::read(w.Fd, buf, sizeof buf);
+      if (got > 0) {
+        w.Buffer.append(buf, static_cast<size_t>(got));
+        TakeMessages(w);
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(w.Fd);
+        w.Fd = -1;
+        ReapWorker(w, true);
+        const bool clean = w.HasResult && WIFEXITED(w.WaitStatus) && WEXITSTATUS(w.WaitStatus) == 0;
+        if (!clean && failed < 0) {
+          failed = static_cast<int>(which[k]);
+          // The report cannot be whole without this range: the others
+          // stop now.
+          SignalWorkers(SIGKILL);
+        }
+      }
+    }
+    ShowRunningCount();
+    if (failed < 0) AskOnEsc();
+  }
+  for (Worker& w : WORKERS) ReapWorker(w, true);
+  return failed;
+}
+
+// How a worker that gave no result ended, in words.
+std::string HowItEnded(const Worker& w) {
+  if (WIFSIGNALED(w.WaitStatus)) return "was ended by signal " + NumTextTrim(WTERMSIG(w.WaitStatus));
+  if (WIFEXITED(w.WaitStatus)) return "ended with status " + NumTextTrim(WEXITSTATUS(w.WaitStatus));
+  return "ended";
+}
+
+// The joined result, in range order, as the one-process loop leaves it:
+// ranges after the first one that could not be read are not taken (the
+// one-process loop stops there).
+void JoinResults() {
+  auto& P = Projection;
+  DRIVER.AssetsProcessed = 0;
+  for (const Worker& w : WORKERS) {
+    const WorkerResult& r = w.Result;
+    DRIVER.AssetsProcessed += static_cast<int32_t>(r.AssetsProcessed);
+    if (r.AnyAssetProcessed) DRIVER.AnyAssetProcessed = 1;
+    DRIVER.UnusableMasters += static_cast<int32_t>(r.UnusableMasters);
+    if (r.BookFound[1]) P.Book1Found = 1;
+    if (r.BookFound[2]) P.Book2Found = 1;
+    if (r.BookFound[3]) P.Book3Found = 1;
+    AddCentTotals(P.Totals, r.Totals);
+    if (!r.MasterNumber.empty()) DRIVER.MasterNumber = r.MasterNumber;
+    P.LeftOut.insert(P.LeftOut.end(), r.LeftOut.begin(), r.LeftOut.end());
+    for (const std::string& text : r.Warnings) DISPWARN(text);
+    if (r.ReadFailStatus != 0) {
+      P.ReadFailStatus = static_cast<int>(r.ReadFailStatus);
+      P.ReadFailAsset = r.ReadFailAsset;
+      P.ReadFailBook = r.ReadFailBook;
+      break;
+    }
+  }
+}
+
+// The asset numbers (12 characters) of the projectable masters in the
+// requested range, in key order, read in one read transaction; false when
+// a read failed (the one-process loop then meets and reports it).
+bool RequestedAssets(std::vector<std::string>& out) {
+  const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
+  FAMasterAsset.RecordClass = "M";
+  FAMasterAsset.SubType = "01";
+  FAMasterAsset.BookCode = "  ";
+  FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
+  const bool inRead = BeginEntityRead() == 0;
+  int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
+  while (status == 0 && FAMasterAsset.RecordClass == "M" && FAMasterAsset.SubType == "01" &&
+         FAMasterAsset.BookCode == "  " && !(QPTRIM(FAMasterAsset.AssetNumber) > assetTo)) {
+    out.push_back(FAMasterAsset.AssetNumber);
+    status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
+  }
+  if (inRead) EndEntityRead();
+  return status == 0 || status == BSTAT_END_OF_FILE || status == BSTAT_KEY_NOT_FOUND;
+}
+
+}  // namespace
+
+int ProjectionJobs(int assets) {
+  if (Projection.KeepResults == 1) return 1;  // the schedule is written in asset order as it goes
+  long jobs = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (const char* v = std::getenv("FWD_JOBS"); v != nullptr && *v != '\0') {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (*end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, std::max(1, assets)));
+  }
+  if (jobs < 1) jobs = 1;
+  return static_cast<int>(std::max<long>(1, std::min<long>(jobs, assets / MinAssetsPerWorker)));
+}
+
+bool ParallelAssetLoop() {
+  TRACEPROC("FWDSCHED: ParallelAssetLoop");
+  // The database server's store keeps connections that a forked process
+  // cannot leave alone safely: one process reads it.
+  if (FAFile.Slot >= 1 && FAFile.Slot <= BTV_SLOTS && PgStoreOwns(BTVPOSBLOCK[FAFile.Slot])) return false;
+  if (std::getenv("FWD_JOBS") == nullptr && ::sysconf(_SC_NPROCESSORS_ONLN) < 2) return false;
+  std::vector<std::string> assets;
+  if (!RequestedAssets(assets)) return false;
+  const int jobs = ProjectionJobs(static_cast<int>(assets.size()));
+  if (jobs < 2) return false;
+
+  EndWorkers();
+  WORKERS.assign(static_cast<size_t>(jobs), Worker{});
+  const size_t n = assets.size();
+  for (int k = 0; k < jobs; ++k) {
+    Worker& w = WORKERS[static_cast<size_t>(k)];
+    w.From = k == 0 ? ReportRequest.AssetFrom : assets[n * static_cast<size_t>(k) / static_cast<size_t>(jobs)];
+    if (k + 1 < jobs) w.StopAt = assets[n * static_cast<size_t>(k + 1) / static_cast<size_t>(jobs)];
+  }
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t self = ::getpid();
+  for (Worker& w : WORKERS) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) break;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(p[0]);
+      for (Worker& other : WORKERS)
+        if (other.Fd >= 0) ::close(other.Fd);
+      WorkerMain(static_cast<int>(&w - WORKERS.data()) + 1, w.From, w.StopAt, p[1], self);
+    }
+    ::close(p[1]);
+    if (pid < 0) {
+      ::close(p[0]);
+      break;
+    }
+    w.Pid = pid;
+    w.Fd = p[0];
+  }
+  if (WORKERS.back().Pid <= 0) {
+    // Not every worker could be started: none of them counts, this
+    // process walks the whole range.
+    SignalWorkers(SIGKILL);
+    for (Worker& w : WORKERS) {
+      if (w.Fd >= 0) ::close(w.Fd);
+      ReapWorker(w, true);
+    }
+    WORKERS.clear();
+    return false;
+  }
+
+  const int failed = Supervise();
+  if (failed >= 0) {
+    const Worker& w = WORKERS[static_cast<size_t>(failed)];
+    const std::string to = static_cast<size_t>(failed) + 1 < WORKERS.size() ? " up to " + QPTRIM(w.StopAt) : "";
+    DRIVER.WorkerFailure = "The worker projecting the assets from " +
+                           (QPTRIM(w.From).empty() ? std::string("the first") : QPTRIM(w.From)) + to + " " +
+                           HowItEnded(w) + ".";
+    WORKERS.clear();
+    return true;
+  }
+  JoinResults();
+  WORKERS.clear();
+  return true;
+}
+
+void WorkerAssetDone() {
+  if (WORKER.Fd < 0) return;
+  if (WORKER.KillSelf) ::raise(SIGKILL);
+  if (++WORKER.Done % ProgressEvery != 0) return;
+  std::string payload(reinterpret_cast<const char*>(&WORKER.Done), sizeof WORKER.Done);
+  payload += DRIVER.MasterNumber;
+  SendMessage(WORKER.Fd, 'P', payload);
+}
+
+void EndWorkers() {
+  if (WORKER.Fd >= 0) return;  // a worker has no workers of its own
+  SignalWorkers(SIGKILL);
+  for (Worker& w : WORKERS) {
+    if (w.Fd >= 0) ::close(w.Fd);
+    w.Fd = -1;
+    ReapWorker(w, true);
+  }
+  WORKERS.clear();
+}
