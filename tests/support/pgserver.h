@@ -39,7 +39,8 @@ inline std::string PgAbsentReason() {
 // The server's base connection string ("" when it is not running).
 inline std::string PgBaseConninfo() { return PgReadLine(std::string(FWD_PG_DIR) + "/conninfo"); }
 inline std::string PgPassword() { return PgReadLine(std::string(FWD_PG_DIR) + "/password"); }
-inline std::string PgSocketDir() { return FWD_PG_DIR; }
+// The directory of the server's socket.
+inline std::string PgSocketDir() { return PgReadLine(std::string(FWD_PG_DIR) + "/cluster"); }
 
 // Runs SQL on the server as the test user, in the schema when given; true on success.
 inline bool PgExec(const std::string& conninfo, const std::string& sql, std::string* firstValue = nullptr) {
