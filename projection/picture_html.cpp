@@ -21,30 +21,16 @@ struct Series {
   const std::vector<double>* Values;
 };
 
+// HTML text of the system's code-page-437 text (UTF-8, markup escaped).
 std::string Esc(const std::string& s) {
   std::string out;
-  for (unsigned char c : s) {
+  for (char c : Utf8OfCp437(s)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default:
-        // The system's texts are code page 437: each byte beyond ASCII is
-        // written as the UTF-8 of its character.
-        if (c < 0x80) {
-          out += static_cast<char>(c);
-        } else {
-          const char32_t u = ScreenCp437ToUnicode(c);
-          if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-          } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-          }
-        }
+      default: out += c;
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "database/runtime/trace.h"
+#include "platform/screen/screen.h"
 #include "util/util.h"
 
 ScheduleState SCHEDULE;
@@ -185,8 +186,9 @@ std::string LeftOutReason(const AssetResult& asset) {
 
 size_t ScheduleRowsOf(const AssetResult& asset, std::vector<ScheduleRow>& rows) {
   size_t n = 0;
-  const std::string note = LeftOutReason(asset);
-  const std::string number = Trim(asset.Number), description = QPRTRIM(asset.Description);
+  const std::string note = Utf8OfCp437(LeftOutReason(asset));
+  const std::string number = Utf8OfCp437(Trim(asset.Number));
+  const std::string description = Utf8OfCp437(QPRTRIM(asset.Description));
   if (asset.Book[1].Found != 1) {
     ScheduleRow& row = NextRow(rows, n);
     BookCells(row, asset, 1, note);
@@ -219,6 +221,30 @@ std::string ScheduleAmountText(double value, int places) {
   std::string text;
   AppendAmountText(text, value, places);
   return text;
+}
+
+std::string Utf8OfCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == 0) continue;
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const char32_t u = ScreenCp437ToUnicode(c);
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
 }
 
 std::string ScheduleIsoDate(int32_t date) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hostfile/hostfile.h"
@@ -67,7 +68,7 @@ using ScheduleRow = std::array<ScheduleCell, SC_Count>;
 size_t ScheduleRowsOf(const AssetResult& asset, std::vector<ScheduleRow>& rows);
 
 // An asset left out of a total, with the reason, for the lists of the
-// formats.
+// formats (in the system's code page, as the records hold it).
 struct LeftOutAsset {
   std::string Number;
   std::string Reason;
@@ -118,6 +119,10 @@ void ResetSchedule();
 std::string ScheduleAmountText(double value, int places);
 // Appends the amount text to out (the same text as ScheduleAmountText).
 void AppendAmountText(std::string& out, double value, int places);
+// The system's code-page-437 text as UTF-8, the encoding of every file the
+// schedule writes: each byte beyond ASCII and each control byte is written
+// as its character (NUL bytes are dropped).
+std::string Utf8OfCp437(std::string_view text);
 // ISO text of an MMDDYYYY date ("" for 0 or an impossible date).
 std::string ScheduleIsoDate(int32_t date);
 

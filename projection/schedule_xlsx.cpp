@@ -219,8 +219,8 @@ void WriteLeftOutSheet(const ReportPicture& pic) {
   HeaderRow(sheet, {"Asset", "Reason"});
   lxw_row_t r = 1;
   for (const LeftOutAsset& a : pic.LeftOut) {
-    worksheet_write_string(sheet, r, 0, a.Number.c_str(), nullptr);
-    worksheet_write_string(sheet, r, 1, a.Reason.c_str(), nullptr);
+    worksheet_write_string(sheet, r, 0, Utf8OfCp437(a.Number).c_str(), nullptr);
+    worksheet_write_string(sheet, r, 1, Utf8OfCp437(a.Reason).c_str(), nullptr);
     ++r;
   }
   if (pic.LeftOutCount > static_cast<int64_t>(pic.LeftOut.size())) {

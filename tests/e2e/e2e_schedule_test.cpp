@@ -289,18 +289,25 @@ TEST(E2eSchedule, AssetsLeftOutAreListedWithTheirReason) {
   SampleInstallation inst("schedule_left_out");
   inst.ReplaceEntity(
       "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost\n"
-      "10,FD,MACRS 5-YEAR MACHINE,MCR,B,1245,1994-03-01,60,10000.00\n"
+      "10,FD,CAF\xC3\x89 MACHINE \x01,MCR,B,1245,1994-03-01,60,10000.00\n"
       "10,BK,,SLM,2,1245,1994-03-01,60,10000.00\n"
       "600,FD,UNKNOWN METHOD,XYZ,1,1245,1995-01-01,60,5000.00\n"
       "600,BK,,XYZ,1,1245,1995-01-01,60,5000.00\n"
       "800,BK,ACCOUNTING ONLY,SLM,2,1245,1995-01-01,60,5000.00\n"
       "900,FD,TAX ONLY,SLM,2,1245,1995-01-01,60,5000.00\n",
       {"--keep-invalid"});  // the unknown method is kept on purpose
-  for (const char* name : {"left.csv", "left.html"}) {
+  for (const char* name : {"left.csv", "left.html", "left.xlsx"}) {
     const fs::path schedule = inst.Root / name;
     const auto r = inst.Outbatch({"--device", "disk", "--schedule", schedule.string()});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    if (fs::path(name).extension() == ".xlsx") {
+      // Record texts in the code page become UTF-8 the workbook can hold.
+      ExpectTotalsMatch(inst, schedule);
+      continue;
+    }
     const std::string text = fwdtest::ReadFile(schedule);
+    if (fs::path(name).extension() == ".csv")
+      EXPECT_NE(text.find("CAF\xC3\x89 MACHINE \xE2\x98\xBA"), std::string::npos) << text.substr(0, 400);
     for (const char* reason : {"book FD left out from 1996: unknown method", "no record in book FD: left out of every total",
                                "no record in book BK or AM: left out of every total",
                                "no record in book AM: not on pages 2 and 3"})

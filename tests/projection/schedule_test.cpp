@@ -194,6 +194,9 @@ TEST(ScheduleText, AmountsDatesAndGroupedAmounts) {
     EXPECT_EQ(ScheduleAmountText(c.Value, c.Places), c.Plain) << c.Value;
     EXPECT_EQ(GroupedAmount(c.Value, c.Places), c.Grouped) << c.Value;
   }
+  // Record texts are code page 437; every file gets UTF-8.
+  EXPECT_EQ(Utf8OfCp437("CAF\x90 \x9C" "5 \x01"), "CAF\xC3\x89 \xC2\xA3" "5 \xE2\x98\xBA");
+  EXPECT_EQ(Utf8OfCp437(std::string("A\0B", 3)), "AB");
   EXPECT_EQ(ScheduleIsoDate(7311995), "1995-07-31");
   EXPECT_EQ(ScheduleIsoDate(12311995), "1995-12-31");
   EXPECT_EQ(ScheduleIsoDate(0), "");
