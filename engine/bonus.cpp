@@ -90,12 +90,22 @@ double SpecialAllowanceRate() {
   return pct / 100;
 }
 
+// Property that takes the allowance has no AMT adjustment of its
+// depreciation (IRC sec. 168(k)(2)(G)): the AMT book's 150 % declining
+// balance of a 200 % class runs at the regular 200 %.
+void NoAmtAdjustment(bool tookAllowance) {
+  if (!tookAllowance || QPTRIM(FAMethAsset.BookCode) != "AM" || AssetText[AT::MethodCode] != "MDB") return;
+  const std::string& conv = AssetText[AT::ConventionCode];
+  if (conv == "A" || conv == "B" || conv == "C" || conv == "D") WorkValue[WV::DbRate] = 2.0;
+}
+
 void SpecialAllowance() {
   TRACEPROC("FADEPR2/SpecialAllowance");
   // A later year: the allowance of the year placed in service stands; the
   // retired portion takes its share of it.
   if (!Is(AssetValue[AV::YearInLife], 1)) {
     AssetValue[AV::RetiredBonus] = AssetValue[AV::BonusAmount] * WorkValue[WV::RetiredFraction];
+    NoAmtAdjustment(Above(AssetValue[AV::BonusRatePct], 0));
     return;
   }
   // The year placed in service: property that leaves in that year takes no
@@ -109,6 +119,7 @@ void SpecialAllowance() {
       BRound(rate * MaxDbl(0, cost * AssetValue[AV::BusinessUsePct] - s179) * staying, RoundPlaces);
   AssetValue[AV::BonusFull] = BRound(rate * MaxDbl(0, cost - s179) * staying, RoundPlaces);
   AssetValue[AV::RetiredBonus] = 0;
+  NoAmtAdjustment(Above(rate, 0));
 }
 
 double FirstYearAllowance() { return AssetValue[AV::Sec179Expense] + AssetValue[AV::BonusAmount]; }

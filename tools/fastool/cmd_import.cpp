@@ -618,6 +618,9 @@ bool ComputeAssetBook(ImportRow& row, int32_t currentEnd, Sec179Year& year179, s
   CheckAllowanceInput(row, notes);
   const double elected = NumValue(r.Meth.Sec179Elected);
   FAMethAsset = r.Meth;
+  // The book's code, which the calculation reads (the accounting and AMT
+  // books' rules), as the report sets it.
+  FAMethAsset.BookCode = (row.Book + "  ").substr(0, 2);
   FAMethAsset.Has280FRecord = r.F280 ? 1 : 0;
   FAMethAsset.HasRetRecord = r.Ret ? 1 : 0;
   FAMethAsset.HasItcRecord = r.Itc ? 1 : 0;
