@@ -177,7 +177,7 @@ TEST(CurrentLawRun, QualifiedImprovementProperty2020) {
 TEST(CurrentLawRun, BadAllowanceInputIsNamed) {
   const LawRun run = ImportAndReport("bonusbad", 2027, std::string(kHeader) +
                                   "1,FD,MACHINE,MCR,B,1245,2023-05-01,60,50000.00,,,,,,50,\n"
-                                  "2,FD,STORE,MCR,E,QIP,2023-05-01,468,50000.00,,,,,,,\n"
+                                  "2,FD,STORE,MCR,I,QIP,2023-05-01,468,50000.00,,,,,,,\n"
                                   "3,FD,VAN,MCR,B,AUTO,2023-05-01,60,50000.00,,,,X,,,Q\n");
   for (const char* said : {"line 2: asset 1 book FD: an elected special allowance of 50 % is not one the law gives",
                            "line 3: asset 2 book FD: qualified improvement property placed in service from 2018 is "
