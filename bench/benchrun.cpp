@@ -1,6 +1,8 @@
 // The measuring installation and the whole report run (see benchrun.h).
 #include "bench/benchrun.h"
 
+#include <sched.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +159,7 @@ RunFigures RunReport(const BenchInstall& inst) {
   }
 
   const std::string program = inst.BinDir + "/fwdsched";
+  std::fflush(nullptr);  // nothing buffered here is written again by the child
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -167,6 +170,13 @@ RunFigures RunReport(const BenchInstall& inst) {
     ::setenv("FWD_SCREEN", "headless", 1);
     // A fixed clock: the reports of two runs compare byte for byte.
     ::setenv("FWD_CLOCK", "1996-03-15 10:20:30", 1);
+    if (inst.Jobs > 0) ::setenv("FWD_JOBS", std::to_string(inst.Jobs).c_str(), 1);
+    if (!inst.Cpus.empty()) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int c : inst.Cpus) CPU_SET(c, &set);
+      if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(121);
+    }
     if (!std::freopen("/dev/null", "w", stdout)) ::_exit(122);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct BenchInstall {
   std::string Root;     // host directory mapped to drive C
@@ -13,6 +14,8 @@ struct BenchInstall {
   uint32_t Seed = 0;
   std::string Schedule; // host path of a per-asset schedule to write too ("" = none)
   std::string Drives;   // FWD_DRIVES of the run ("" = drive C at Root only)
+  int Jobs = 0;         // FWD_JOBS of the run (0 = the program's own choice)
+  std::vector<int> Cpus;  // the run is pinned to these processors (empty = not pinned)
 };
 
 // Prepares (or reuses, when it was made from the same count and seed) the
@@ -36,6 +39,21 @@ std::string WriteReportRequest(const BenchInstall& inst);
 // Runs the report program on the installation (books FD/BK/AM, every asset,
 // output to a disk file) and waits for it.
 RunFigures RunReport(const BenchInstall& inst);
+
+// The floor of a run: every record of the entity read in one read
+// transaction, and the engine's two stages alone over the same asset-book-
+// years (the rest of the projection's work left out). Seconds of each.
+struct FloorFigures {
+  double ReadSeconds = 0;
+  long Records = 0;
+  double EngineSeconds = 0;
+  long EngineRuns = 0;
+};
+FloorFigures MeasureFloor(const BenchInstall& inst);
+
+// fwd_bench scale: the whole run on one core, on two and on all of them,
+// side by side, each repeated; with the floor and the ratio to it.
+int ScaleCommand(BenchInstall& inst, int repeats);
 
 // Directory of the running program.
 std::string SelfDir();

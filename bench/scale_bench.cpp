@@ -14,16 +14,20 @@
 // against the projection's own (GetAssetInfo) on the same entity.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "bench/benchrun.h"
 #include "bench/entitygen.h"
+#include "database/btrieve.h"
 #include "database/entity.h"
 #include "database/records.h"
 #include "driver/chain.h"
@@ -391,3 +395,76 @@ void BM_Parts(benchmark::State& state) {
 BENCHMARK(BM_Parts)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+FloorFigures MeasureFloor(const BenchInstall& inst) {
+  FloorFigures f;
+  if (!OpenForParts(inst).empty()) return f;
+  // Every record of the file, in key order, in one read transaction.
+  const Clock::time_point start = Clock::now();
+  const bool inRead = BeginEntityRead() == 0;
+  char data[FARecordLength];
+  std::string key(17, ' ');  // key 1: class, sub-type, book, asset number
+  int16_t length = FARecordLength;
+  int status = BtrieveFar(BGETFIRST, FAFile.Slot, data, length, key, 1);
+  while (status == 0) {
+    ++f.Records;
+    length = FARecordLength;
+    status = BtrieveFar(BGETNEXT, FAFile.Slot, data, length, key, 1);
+  }
+  if (inRead) EndEntityRead();
+  f.ReadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The engine's stages alone, timed inside the step-by-step projection.
+  StepTimes t;
+  double total = 0;
+  StartProjection();
+  ProjectAll(t, total);
+  f.EngineSeconds = t.Stage1 + t.Stage2;
+  f.EngineRuns = t.EngineRuns;
+  OpenCloseFAFile(1, FAFile, FAFile.FullPath, 0);
+  return f;
+}
+
+int ScaleCommand(BenchInstall& inst, int repeats) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ::sched_getaffinity(0, sizeof mine, &mine);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &mine)) cpus.push_back(c);
+  const int all = static_cast<int>(cpus.size());
+
+  const FloorFigures floor = MeasureFloor(inst);
+  const double floorSeconds = floor.ReadSeconds + floor.EngineSeconds;
+  std::printf("entity: %d assets, %ld records; floor %.3f s (one read transaction over every record %.3f s, "
+              "the engine's two stages over %ld asset-book-years %.3f s)\n",
+              inst.Assets, floor.Records, floorSeconds, floor.ReadSeconds, floor.EngineRuns, floor.EngineSeconds);
+  std::printf("%-6s %-5s %10s %10s %9s %9s %9s\n", "cores", "jobs", "wall s", "cpu s", "peak MB", "speed-up",
+              "x floor");
+  std::vector<int> counts = {1, 2, all};
+  if (all <= 2) counts.resize(static_cast<size_t>(all));
+  double one = 0;
+  std::string firstReport;
+  bool same = true;
+  for (int k : counts) {
+    inst.Cpus.assign(cpus.begin(), cpus.begin() + k);
+    inst.Jobs = k;
+    RunFigures best;
+    for (int i = 0; i < repeats; ++i) {
+      const RunFigures r = RunReport(inst);
+      if (r.ExitCode != 0 || r.ReportBytes <= 0) {
+        std::fprintf(stderr, "run on %d cores failed: exit %d\n", k, r.ExitCode);
+        return 1;
+      }
+      std::ifstream in(r.Report, std::ios::binary);
+      const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (firstReport.empty()) firstReport = report;
+      same = same && report == firstReport;
+      if (i == 0 || r.Seconds < best.Seconds) best = r;
+    }
+    if (k == 1) one = best.Seconds;
+    std::printf("%-6d %-5d %10.3f %10.3f %9.1f %9.2f %9.1f\n", k, k, best.Seconds, best.CpuSeconds,
+                best.PeakKb / 1024.0, one / best.Seconds, best.Seconds / floorSeconds);
+  }
+  std::printf("reports byte-identical across the runs: %s\n", same ? "yes" : "NO");
+  return same ? 0 : 1;
+}
