@@ -21,7 +21,6 @@
 #include "database/runtime/trace.h"
 #include "driver/chain.h"
 #include "driver/driver.h"
-#include "platform/recordmanager/pgstore.h"
 #include "platform/screen/screen.h"
 #include "projection/project.h"
 #include "ui/dialog.h"
@@ -417,9 +416,6 @@ int ProjectionJobs(int assets) {
 
 bool ParallelAssetLoop() {
   TRACEPROC("FWDSCHED: ParallelAssetLoop");
-  // The database server's store keeps connections that a forked process
-  // cannot leave alone safely: one process reads it.
-  if (FAFile.Slot >= 1 && FAFile.Slot <= BTV_SLOTS && PgStoreOwns(BTVPOSBLOCK[FAFile.Slot])) return false;
   if (std::getenv("FWD_JOBS") == nullptr && ::sysconf(_SC_NPROCESSORS_ONLN) < 2) return false;
   std::vector<std::string> assets;
   if (!RequestedAssets(assets)) return false;

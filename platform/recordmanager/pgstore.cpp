@@ -1275,6 +1275,10 @@ void PgStoreReset() {
   Files.clear();
 }
 
+void PgStoreForgetInherited() {
+  for (PgFile*& f : Files) f = nullptr;  // left allocated, unused, until the process ends
+}
+
 int PgStoreOpenFileCount() {
   int n = 0;
   for (PgFile* f : Files)

@@ -60,6 +60,10 @@ int PgStoreCall(int operation, std::string& posBlock, void* data, int& dataLengt
                 int keyNumber);
 // Closes every file of this store (the reset).
 void PgStoreReset();
+// In a process just forked: the parent's server sessions are dropped from
+// this process's table without a word to the server (the socket stays the
+// parent's); the process opens its own.
+void PgStoreForgetInherited();
 int PgStoreOpenFileCount();
 
 // Whole-file jobs of the tools: the server holds them in one transaction.

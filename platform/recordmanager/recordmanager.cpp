@@ -948,4 +948,5 @@ void RMForgetInheritedFiles() {
   // The parent's connections stay allocated here, unused, until the worker
   // ends.
   for (RMOpenFile*& f : RMSTATE.Files) f = nullptr;
+  PgStoreForgetInherited();
 }
