@@ -126,6 +126,10 @@ std::string Utf8OfCp437(std::string_view text);
 // ISO text of an MMDDYYYY date ("" for 0 or an impossible date).
 std::string ScheduleIsoDate(int32_t date);
 
+// Rows of a workbook sheet, header included (the format's 1,048,576); the
+// schedule continues on "Schedule 2", ... Tests make it small.
+extern long XlsxSheetRows;
+
 // The writers of the formats, called by ScheduleBegin, ScheduleAsset and
 // ScheduleEnd.
 int CsvBegin();

@@ -25,6 +25,8 @@
 #include "projection/schedule.h"
 #include "util/util.h"
 
+long XlsxSheetRows = LXW_ROW_MAX;
+
 namespace {
 struct Workbook {
   lxw_workbook* Book = nullptr;
@@ -266,7 +268,7 @@ int XlsxBegin() {
 int XlsxRows(const std::vector<ScheduleRow>& rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const ScheduleRow& row = rows[i];
-    if (WB.Row >= LXW_ROW_MAX) {
+    if (WB.Row >= static_cast<lxw_row_t>(XlsxSheetRows)) {
       WB.Schedule = NewScheduleSheet();
       if (WB.Schedule == nullptr) return ENOMEM;
     }
@@ -289,7 +291,7 @@ int XlsxEnd() {
   std::map<std::string, unsigned long> lastRows;
   for (int k = 1; k <= WB.Sheets; ++k)
     lastRows["xl/worksheets/sheet" + std::to_string(3 + k) + ".xml"] =
-        k < WB.Sheets ? LXW_ROW_MAX : static_cast<unsigned long>(WB.Row);
+        k < WB.Sheets ? static_cast<unsigned long>(XlsxSheetRows) : static_cast<unsigned long>(WB.Row);
   if (closed == LXW_NO_ERROR && !WorkbookWhole(WB.Temp, lastRows)) {
     std::remove(WB.Temp.c_str());
     return ENOSPC;

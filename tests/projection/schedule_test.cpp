@@ -381,3 +381,36 @@ TEST(PictureOfReport, TheFiguresOfARegularReport) {
   EXPECT_EQ(PictureOfReportText("hello\r\n", pic, reason), 1);
   EXPECT_EQ(PictureOfReportText("\f\r\nENTITY: X\r\nBOOK: FD          PAGE: 2\r\n   YEAR\r\n", pic, reason), 1);
 }
+
+// A schedule longer than a sheet continues on further sheets; the finished
+// workbook is read back (every sheet whole, with its last row) before it
+// gets its name.
+TEST(ScheduleXlsx, ASchedulePastASheetsRowsContinuesOnTheNextSheet) {
+  Scratch s;
+  SetBooks("FD", "BK", "");
+  const long saved = XlsxSheetRows;
+  XlsxSheetRows = 10;  // a header and 9 rows a sheet
+  const std::string path = (s.Dir / "long.xlsx").string();
+  ASSERT_EQ(ScheduleBegin(path, false, 0), 0) << SCHEDULE.ErrorText;
+  AssetResult a;
+  a.Book[1] = Book(std::vector<double>(12, 50));
+  a.Book[2] = Book(std::vector<double>(12, 50));
+  a.OnPage1 = 1;
+  for (const char* n : {"1", "2"}) {
+    a.Number = n;
+    ScheduleAsset(a);  // 24 rows each
+  }
+  EXPECT_EQ(ScheduleEnd(), 0) << SCHEDULE.ErrorText;
+  EXPECT_EQ(SCHEDULE.Rows, 48);
+  XlsxSheetRows = saved;
+  const std::string zip = Slurp(path);
+  EXPECT_EQ(zip.substr(0, 2), "PK");
+  // 48 rows of 9 a sheet: the three pages, "Schedule" to "Schedule 6"
+  // (sheets 4 to 9), "Left out" (sheet 10); the entries' names are stored
+  // uncompressed.
+  for (const char* sheet : {"xl/worksheets/sheet4.xml", "xl/worksheets/sheet9.xml", "xl/worksheets/sheet10.xml"})
+    EXPECT_NE(zip.find(sheet), std::string::npos) << sheet;
+  EXPECT_EQ(zip.find("xl/worksheets/sheet11.xml"), std::string::npos);
+  EXPECT_EQ(s.Names(), std::vector<std::string>{"long.xlsx"});
+  ResetSchedule();
+}
