@@ -59,7 +59,9 @@ bool TaxBook() { return QPTRIM(FAMethAsset.BookCode) != "BK"; }
 double AcquiredJulian() {
   const double entered = AssetValue[AV::AcquiredDate];
   if (!Above(entered, 0) || Is(CMDateComp(entered), -1)) return InServiceParts.Julian;
-  return CMToJulian(entered);
+  // Property cannot be placed in service before it is acquired: a later
+  // acquisition date is read as the in-service date.
+  return MinDbl(CMToJulian(entered), InServiceParts.Julian);
 }
 
 }  // namespace

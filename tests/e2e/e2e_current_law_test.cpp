@@ -178,12 +178,14 @@ TEST(CurrentLawRun, BadAllowanceInputIsNamed) {
   const LawRun run = ImportAndReport("bonusbad", 2027, std::string(kHeader) +
                                   "1,FD,MACHINE,MCR,B,1245,2023-05-01,60,50000.00,,,,,,50,\n"
                                   "2,FD,STORE,MCR,I,QIP,2023-05-01,468,50000.00,,,,,,,\n"
-                                  "3,FD,VAN,MCR,B,AUTO,2023-05-01,60,50000.00,,,,X,,,Q\n");
+                                  "3,FD,VAN,MCR,B,AUTO,2023-05-01,60,50000.00,,,,X,,,Q\n"
+                                  "4,FD,PRESS,MCR,B,1245,2023-05-01,60,50000.00,,,,,2023-06-01,,\n");
   for (const char* said : {"line 2: asset 1 book FD: an elected special allowance of 50 % is not one the law gives",
                            "line 3: asset 2 book FD: qualified improvement property placed in service from 2018 is "
                            "15-year property (180 months), not 468",
                            "line 4: asset 3 book FD: vehicle kind \"Q\" is not T",
                            "line 4: asset 3 book FD: BonusElectOut \"X\" is not Y",
+                           "line 5: asset 4 book FD: acquired after it was placed in service",
                            "the entity's year 2027 lies past 2026"})
     EXPECT_NE(run.Said.find(said), std::string::npos) << said << "\n" << run.Said;
 }

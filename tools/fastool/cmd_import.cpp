@@ -586,6 +586,8 @@ void CheckAllowanceInput(const ImportRow& row, std::vector<std::string>& notes) 
   if (type == "QIP" && placed >= CMToJulian(1012018) && CompareTolerant(NumValue(m.LifeMonths), 180) != 0)
     notes.push_back(at + "qualified improvement property placed in service from 2018 is 15-year property "
                     "(180 months), not " + NumTextTrim(NumValue(m.LifeMonths)));
+  if (m.AcquiredDate > 0 && CMToJulian(m.AcquiredDate) > placed)
+    notes.push_back(at + "acquired after it was placed in service; the in-service date counts as the acquisition date");
   const double elected = NumValue(m.BonusRateElected);
   if (CompareTolerant(elected, 0) > 0) {
     const double acquired = m.AcquiredDate > 0 ? CMToJulian(m.AcquiredDate) : placed;
