@@ -357,3 +357,36 @@ void ForgetInheritedBtrieveSlots() {
   for (int i = 0; i <= BTV_SLOTS; ++i) EmptyEntry(i);
   RMForgetInheritedFiles();
 }
+
+std::string RecordStatusText(int status) {
+  // The record manager's statuses (19000 + its code) in words.
+  struct Meaning {
+    int Code;
+    const char* Text;
+  };
+  static const Meaning kMeanings[] = {
+      {RMS_INVALID_OPERATION, "an operation the record manager does not know"},
+      {RMS_IO_ERROR, "a read or write error of the disk or network, or a damaged file"},
+      {RMS_FILE_NOT_OPEN, "the file is not open"},
+      {RMS_KEY_NOT_FOUND, "no record has that key"},
+      {RMS_DUPLICATE_KEY, "a record of that key is there already"},
+      {RMS_INVALID_KEY_NUMBER, "a key number the file does not have"},
+      {RMS_END_OF_FILE, "the end of the file"},
+      {RMS_INVALID_FILE_NAME, "a file name the system cannot use"},
+      {RMS_FILE_NOT_FOUND, "the file does not exist"},
+      {RMS_DISK_FULL, "the disk is full"},
+      {RMS_DATA_BUFFER_SHORT, "a record longer than expected: the file may be of another version"},
+      {RMS_RECORD_LENGTH, "a record of the wrong length"},
+      {RMS_INVALID_SPEC, "a file description the record manager cannot use"},
+      {RMS_NOT_RM_FILE, "not a record-manager file of this system, or a damaged one"},
+      {RMS_ACCESS_DENIED, "access denied: the file or its directory may not be read or written"},
+      {RMS_FILE_EXISTS, "a file of that name exists already"},
+      {RMS_RECORD_LOCKED, "another workstation holds the record"},
+      {RMS_FILE_LOCKED, "another workstation holds the file"},
+  };
+  std::string text = "status " + std::to_string(status);
+  if (status > 19000 && status < 19100)
+    for (const Meaning& m : kMeanings)
+      if (status - 19000 == m.Code) return text + ": " + m.Text;
+  return text;
+}

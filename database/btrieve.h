@@ -61,6 +61,10 @@ enum : int {
   BSTAT_TABLE_FULL = 19086,
 };
 
+// A status of the record layer for a message: "status 19012: the file does
+// not exist" (the number alone for a status without a meaning here).
+std::string RecordStatusText(int status);
+
 // One entry of the DOS file table.
 struct DOSFILEINFOTYPE {
   int16_t HNDL = 0;     // DOS file number in use, 0 when free

@@ -83,7 +83,8 @@ std::string StatusAdvice(int status, const std::string& helpFile) {
 std::string RunFailureLine(const RunFailure& failure, const std::string& hostFile, const std::string& helpFile) {
   std::vector<std::string> notes;
   if (failure.Status != 0) notes.push_back("status " + NumTextTrim(failure.Status));
-  if (!hostFile.empty() || !failure.File.empty()) notes.push_back("file " + (hostFile.empty() ? failure.File : hostFile));
+  if (!hostFile.empty() || !failure.File.empty())
+    notes.push_back("file " + (hostFile.empty() ? failure.File : hostFile));
   std::string line = failure.Reason;
   for (size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? " (" : ", ") + notes[i];
   if (!notes.empty()) line += ")";

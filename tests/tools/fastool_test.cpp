@@ -84,6 +84,10 @@ TEST(FastoolRecords, TheSampleEntityListsEveryRecordKind) {
   r = Fastool({"records", s.Path("inst/01fdsc")}, s.Dir);
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("cannot open"), std::string::npos) << r.Err;
+  // The status is said in words.
+  EXPECT_NE(r.Err.find("(status 19030: not a record-manager file of this system, or a damaged one)"),
+            std::string::npos)
+      << r.Err;
   EXPECT_EQ(Fastool({"records", entity, "--kind", "nonsense"}, s.Dir).ExitCode, 2);
 }
 

@@ -9,7 +9,8 @@ using namespace toolstest;
 
 namespace {
 
-const std::string kHeader = "AssetNumber,BookCode,Description,MethodCode,ConventionCode,InServiceDate,LifeMonths,Cost\n";
+const std::string kHeader =
+    "AssetNumber,BookCode,Description,MethodCode,ConventionCode,InServiceDate,LifeMonths,Cost\n";
 const std::string kGood = "G1,FD,GOOD MACHINE,MCR,B,1995-01-01,60,1000\n";
 
 TEST(ImportChecks, RowsThatWouldMakeASilentlyWrongReportAreRefusedWithTheirMessage) {

@@ -11,6 +11,7 @@
 #include "database/runtime/trace.h"
 #include "platform/recordmanager/rmfiles.h"
 #include "platform/screen/screen.h"
+#include "database/btrieve.h"
 #include "tools/fastool/fastool.h"
 
 std::string HostAbsolute(const std::string& path) {
@@ -212,7 +213,7 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
     return 1;
   }
   if (status != 0) {
-    message = "cannot create " + hostPath + " (status " + std::to_string(status) + ")";
+    message = "cannot create " + hostPath + " (" + RecordStatusText(status) + ")";
     return 1;
   }
   status = OpenCloseFAFile(0, FAFile, hostPath, -1);
@@ -241,7 +242,7 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
   ResetEntityState();
   if (status != 0) {
     RMDeleteFile(hostPath);  // a half-made entity is no entity
-    message = "cannot write " + hostPath + " (status " + std::to_string(status) + ")";
+    message = "cannot write " + hostPath + " (" + RecordStatusText(status) + ")";
     return 1;
   }
   return 0;

@@ -41,13 +41,13 @@ int CopyRecords(const std::string& source, const std::string& dest, long& count,
     return 1;
   }
   if (status != 0) {
-    message = WithStoreMessage("cannot open " + source + " (status " + std::to_string(status) + ")");
+    message = WithStoreMessage("cannot open " + source + " (" + RecordStatusText(status) + ")");
     return 1;
   }
   key = dest + " ";
   status = BtrieveFar(BOPEN, to, none, key, -1);
   if (status != 0) {
-    message = WithStoreMessage("cannot open the copy " + dest + " (status " + std::to_string(status) + ")");
+    message = WithStoreMessage("cannot open the copy " + dest + " (" + RecordStatusText(status) + ")");
     BtrieveFar(BCLOSE, from, none, key, 0);
     return 1;
   }
@@ -75,12 +75,12 @@ int CopyRecords(const std::string& source, const std::string& dest, long& count,
     if (transaction) {
       key.clear();
       status = BtrieveFar(END_TRANSACTION, to, none, key, 0);
-      if (status != 0) message = WithStoreMessage("the copy " + dest + " could not be committed (status " +
-                                                  std::to_string(status) + ")");
+      if (status != 0) message = WithStoreMessage("the copy " + dest + " could not be committed (" +
+                                                  RecordStatusText(status) + ")");
     }
   } else if (message.empty()) {
     message = WithStoreMessage("reading record " + std::to_string(count + 1) + " of " + source +
-                               " failed (status " + std::to_string(status) + ")");
+                               " failed (" + RecordStatusText(status) + ")");
   }
   key.clear();
   BtrieveFar(BCLOSE, to, none, key, 0);
@@ -125,7 +125,7 @@ int CmdCopy(const std::vector<std::string>& args) {
   long count = 0;
   std::string message;
   if (status != 0) {
-    message = WithStoreMessage("cannot create " + temp + " (status " + std::to_string(status) + ")");
+    message = WithStoreMessage("cannot create " + temp + " (" + RecordStatusText(status) + ")");
   } else if (CopyRecords(source, temp, count, message) == 0) {
     status = RMRenameFile(temp, dest);
     if (status != 0) message = WithStoreMessage("cannot name the copy " + dest + " (status " +

@@ -79,12 +79,12 @@ int CmdDelete(const std::vector<std::string>& args) {
   FAFileType file;
   int status = OpenCloseFAFile(BOPEN, file, copy, 0);
   std::string reason;
-  if (status != 0) reason = "cannot open " + path + " as an entity file (status " + std::to_string(status) + ")";
+  if (status != 0) reason = "cannot open " + path + " as an entity file (" + RecordStatusText(status) + ")";
   std::vector<std::string> books;
   std::set<std::string> present;
   if (status == 0) {
     status = ReadBooksAndAssets(file.Slot, books, present);
-    if (status != 0) reason = "reading " + path + " stopped with status " + std::to_string(status);
+    if (status != 0) reason = "reading " + path + " stopped (" + RecordStatusText(status) + ")";
   }
   for (const std::string& a : assets) {
     if (status != 0) break;
@@ -95,12 +95,12 @@ int CmdDelete(const std::vector<std::string>& args) {
       break;
     }
     status = DeleteAssetRecords(file.Slot, asset, books);
-    if (status != 0) reason = "asset " + a + ": a record could not be deleted (status " + std::to_string(status) + ")";
+    if (status != 0) reason = "asset " + a + ": a record could not be deleted (" + RecordStatusText(status) + ")";
   }
   const int closeStatus = OpenCloseFAFile(BCLOSE, file, copy, 0);
   if (status == 0 && closeStatus != 0) {
     status = closeStatus;
-    reason = "cannot close the copy of " + path + " (status " + std::to_string(status) + ")";
+    reason = "cannot close the copy of " + path + " (" + RecordStatusText(status) + ")";
   }
   if (status == 0) {
     fs::rename(copy, path, ec);

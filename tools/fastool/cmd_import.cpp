@@ -701,7 +701,7 @@ int ReadEntity(const std::string& path, EntityInfo& info, std::string& message) 
   FAFileType file;
   int status = OpenCloseFAFile(BOPEN, file, path, 0);
   if (status != 0) {
-    message = "cannot open the entity file " + path + " (status " + std::to_string(status) + ")";
+    message = "cannot open the entity file " + path + " (" + RecordStatusText(status) + ")";
     return 1;
   }
   DecimalPlacesSetting.clear();
@@ -711,7 +711,7 @@ int ReadEntity(const std::string& path, EntityInfo& info, std::string& message) 
   status = GetFAHeader(file.Slot, h, "=", 0, FAKeyNumber);
   if (status != 0) {
     OpenCloseFAFile(BCLOSE, file, path, 0);
-    message = path + " holds no entity header (status " + std::to_string(status) + ")";
+    message = path + " holds no entity header (" + RecordStatusText(status) + ")";
     return 1;
   }
   DecimalPlacesSetting = h.WholeUnitsFlag == "Y" ? "0" : "2";
@@ -778,7 +778,7 @@ int WriteRows(const std::string& path, std::vector<ImportRow>& rows, const Entit
     }
     message = "cannot replace " + path + ": " + ec.message() + "; nothing was written";
   } else {
-    message += "the records could not be written (status " + std::to_string(status) + "); nothing was written";
+    message += "the records could not be written (" + RecordStatusText(status) + "); nothing was written";
   }
   fs::remove(copy, ec);
   fs::remove(copy + ".lck", ec);
@@ -819,7 +819,7 @@ int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows
   OpenCloseFAFile(BCLOSE, file, path, 0);
   if (status == 0) return 0;
   const std::string server = RMStoreMessage();
-  message += "the records could not be written (status " + std::to_string(status) + ")" +
+  message += "the records could not be written (" + RecordStatusText(status) + ")" +
              (server.empty() ? "" : " (" + server + ")") + "; nothing was written";
   return 1;
 }
@@ -1143,7 +1143,8 @@ int CmdImport(const std::vector<std::string>& args) {
   app->add_option("ENTITY-FILE", entityArg, "the entity file to import into")->required();
   app->add_option("ASSETS-CSV", csvArg, "the CSV file of the assets")->required();
   app->add_option("--tables", tablesArg, "the calculation tables file (default: the installation's)");
-  app->add_flag("--stop-on-warning", options.StopOnWarning, "an asset the calculation does not accept fails the import");
+  app->add_flag("--stop-on-warning", options.StopOnWarning,
+                "an asset the calculation does not accept fails the import");
   app->add_flag("--keep-invalid", options.KeepInvalid,
                 "keep rows that would make a silently wrong report, each with a warning");
   app->add_flag("--ignore-unknown-columns", options.IgnoreUnknownColumns,

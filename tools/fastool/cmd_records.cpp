@@ -239,7 +239,8 @@ int CmdRecords(const std::vector<std::string>& args) {
   const int parsed = CliParse(*app, args);
   if (parsed >= 0) return parsed;
   if (only == "asset") only = "method";
-  static const char* const known[] = {"", "header", "book", "master", "method", "280f", "ret", "itc", "laser", "uop", "adr"};
+  static const char* const known[] = {"",    "header", "book",  "master", "method", "280f",
+                                      "ret", "itc",    "laser", "uop",    "adr"};
   bool knownKind = false;
   for (const char* k : known) knownKind = knownKind || only == k;
   if (!knownKind) return CliUsageError(*app, "unknown kind \"" + only + "\"");
@@ -249,7 +250,7 @@ int CmdRecords(const std::vector<std::string>& args) {
   FAFileType file;
   int status = OpenCloseFAFile(BOPEN, file, path, 0);
   if (status != 0) {
-    ToolReason("records", "cannot open " + path + " as a record-manager file (status " + std::to_string(status) + ")");
+    ToolReason("records", "cannot open " + path + " as a record-manager file (" + RecordStatusText(status) + ")");
     return 1;
   }
   // Every record in record-number order (key 0).
@@ -264,7 +265,7 @@ int CmdRecords(const std::vector<std::string>& args) {
   }
   OpenCloseFAFile(BCLOSE, file, path, 0);
   if (status != 19009) {
-    ToolReason("records", "reading " + path + " stopped with status " + std::to_string(status));
+    ToolReason("records", "reading " + path + " stopped (" + RecordStatusText(status) + ")");
     return 1;
   }
   // The header fixes how the amounts of an entity are read.

@@ -151,7 +151,8 @@ std::vector<RowFault> CheckMethodRecord(const FAMethAssetRec& m, const std::set<
   const bool macrsMethod = method == "MCR" || method == "MDB" || method == "MSL" || method == "ADS";
   const bool realProperty = convention.size() == 1 && convention[0] >= 'G' && convention[0] <= 'J';
   if (macrsMethod && macrs && CompareTolerant(life, 0) > 0) {
-    const std::string cls = "MACRS class " + convention + " (" + macrs->Name + ", " + Number(macrs->Months) + " months)";
+    const std::string cls =
+        "MACRS class " + convention + " (" + macrs->Name + ", " + Number(macrs->Months) + " months)";
     if (CompareTolerant(life * 12, macrs->Months) == 0)
       faults.push_back({"LifeMonths", "a life of " + Number(life) + " months for " + cls +
                                           " looks like the life in years: write it in months, " +
