@@ -38,24 +38,42 @@ double TableDateJulian(double yyyymmdd) {
   return CMToJulian(m * 1000000 + d * 10000 + y);
 }
 
+// The Julian day number of a table date, kept with the date it was made
+// from: the tables are read for every asset and year, their dates change
+// only when a table is loaded again, and then the date no longer matches
+// and is converted anew.
+struct JulianMemo {
+  double Date = -1;
+  double Julian = 0;
+};
+double MemoJulian(JulianMemo& memo, double yyyymmdd) {
+  if (memo.Date != yyyymmdd) {
+    memo.Julian = TableDateJulian(yyyymmdd);
+    memo.Date = yyyymmdd;
+  }
+  return memo.Julian;
+}
+
 // The row of a date-keyed limit table whose range holds the date, of the
 // given kind (column `kindColumn`, 0 = no kind column). Rows whose first
 // date is 0 are unused. Before the first row: 0. After the last row of the
-// kind: that last row, with `beyond` set.
+// kind: that last row, with `beyond` set. memo: the table's dates as Julian
+// day numbers, [row][1 or 2].
 template <typename Cell>
-int DateRow(Cell cell, int rows, double julian, int kindColumn, double kind, bool& beyond) {
+int DateRow(Cell cell, int rows, double julian, int kindColumn, double kind, bool& beyond, JulianMemo (*memo)[3]) {
   beyond = false;
   int last = 0;
   bool before = true;
   for (int r = 1; r <= rows; ++r) {
     if (Is(cell(r, 1), 0)) continue;
     if (kindColumn > 0 && !Is(cell(r, kindColumn), kind)) continue;
-    if (!Below(julian, TableDateJulian(cell(r, 1)))) before = false;
-    if (!Below(julian, TableDateJulian(cell(r, 1))) && !Above(julian, TableDateJulian(cell(r, 2)))) return r;
+    const bool fromStart = !Below(julian, MemoJulian(memo[r][1], cell(r, 1)));
+    if (fromStart) before = false;
+    if (fromStart && !Above(julian, MemoJulian(memo[r][2], cell(r, 2)))) return r;
     last = r;
   }
   if (before || last == 0) return 0;
-  beyond = !Below(julian, TableDateJulian(cell(last, 1)));
+  beyond = !Below(julian, MemoJulian(memo[last][1], cell(last, 1)));
   return beyond ? last : 0;
 }
 
@@ -98,7 +116,8 @@ int AutoLimRowFor(double inServiceJulian, int kind, bool* beyond) {
   int row = 0;
   for (int c : kChains[k]) {
     if (c == 0) break;
-    row = DateRow(autolim, kAutoLimRows, inServiceJulian, AutoLimKind, c, past);
+    static JulianMemo memo[kAutoLimRows + 1][3];
+    row = DateRow(autolim, kAutoLimRows, inServiceJulian, AutoLimKind, c, past, memo);
     if (row != 0) break;
   }
   if (beyond) *beyond = past;
@@ -112,7 +131,8 @@ int LastTableYear(double (*cell)(int, int), int rows) {
 }
 double HeavySuvLimit(double inServiceJulian) {
   bool past = false;
-  const int row = DateRow(limsuv, kLimSuvRows, inServiceJulian, 0, 0, past);
+  static JulianMemo memo[kLimSuvRows + 1][3];
+  const int row = DateRow(limsuv, kLimSuvRows, inServiceJulian, 0, 0, past, memo);
   return row == 0 ? 0 : limsuv(row, 3);
 }
 
@@ -121,7 +141,8 @@ int Lim179LastYear() { return LastTableYear(lim179, kLim179Rows); }
 
 int Lim179Row(double taxYearBeginJulian, bool* beyond) {
   bool past = false;
-  const int row = DateRow(lim179, kLim179Rows, taxYearBeginJulian, 0, 0, past);
+  static JulianMemo memo[kLim179Rows + 1][3];
+  const int row = DateRow(lim179, kLim179Rows, taxYearBeginJulian, 0, 0, past, memo);
   if (beyond) *beyond = past;
   return row;
 }
