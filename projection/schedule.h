@@ -90,8 +90,7 @@ struct ScheduleState {
   std::vector<LeftOutAsset> LeftOut;  // the first ones, for the lists
   int64_t LeftOutCount = 0;   // every asset left out of some total
   std::vector<ScheduleRow> AssetRows;  // rows of the asset being written
-  HostFile Csv;               // the CSV being written
-  void* Workbook = nullptr;   // the workbook being written (schedule_xlsx.cpp)
+  HostFile Csv;               // the CSV being written (the workbook's state is schedule_xlsx.cpp's)
 };
 extern ScheduleState SCHEDULE;
 

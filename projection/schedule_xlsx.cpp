@@ -31,6 +31,7 @@ namespace {
 struct Workbook {
   lxw_workbook* Book = nullptr;
   std::string Temp;
+  std::string TmpDir;        // where the library keeps its working files
   lxw_worksheet* Pages[4] = {};
   lxw_worksheet* Schedule = nullptr;
   int Sheets = 0;            // schedule sheets so far
@@ -241,13 +242,11 @@ int XlsxBegin() {
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
   // The library's working files go on the disk the workbook is written to.
-  static std::string tmpdir;
-  tmpdir = SCHEDULE.Path.substr(0, SCHEDULE.Path.rfind('/') == std::string::npos ? 0 : SCHEDULE.Path.rfind('/'));
-  if (tmpdir.empty()) tmpdir = SCHEDULE.Path.rfind('/') == 0 ? "/" : ".";
-  options.tmpdir = tmpdir.data();
+  const auto slash = SCHEDULE.Path.rfind('/');
+  WB.TmpDir = slash == std::string::npos ? "." : slash == 0 ? "/" : SCHEDULE.Path.substr(0, slash);
+  options.tmpdir = WB.TmpDir.data();
   WB.Book = workbook_new_opt(WB.Temp.c_str(), &options);
   if (WB.Book == nullptr) return ENOMEM;
-  SCHEDULE.Workbook = &WB;
   WB.Header = workbook_add_format(WB.Book);
   format_set_bold(WB.Header);
   format_set_text_wrap(WB.Header);
@@ -286,7 +285,6 @@ int XlsxEnd() {
   WriteLeftOutSheet(pic);
   const lxw_error closed = workbook_close(WB.Book);
   WB.Book = nullptr;
-  SCHEDULE.Workbook = nullptr;
   // Sheets 1 to 3 are the pages; the schedule's sheets follow in order.
   std::map<std::string, unsigned long> lastRows;
   for (int k = 1; k <= WB.Sheets; ++k)
@@ -316,5 +314,4 @@ void XlsxDiscard() {
   }
   if (!WB.Temp.empty()) std::remove(WB.Temp.c_str());
   WB.Temp.clear();
-  SCHEDULE.Workbook = nullptr;
 }
