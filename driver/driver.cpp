@@ -317,8 +317,10 @@ void CloseDown() {
   // reads this item. (A failed start-up ends normally, without a report,
   // and says why in the request.)
   PUTSYS(106,
-         Projection.ReportWriteError != 0 || DRIVER.UnusableMasters != 0 || Projection.ReadFailStatus != 0 ? "-1"
-                                                                                                        : "0",
+         Projection.ReportWriteError != 0 || DRIVER.UnusableMasters != 0 || Projection.ReadFailStatus != 0 ||
+                 !DRIVER.WorkerFailure.empty()
+             ? "-1"
+             : "0",
          "W");
   int16_t slot = 0;
   std::string data, key;

@@ -88,11 +88,14 @@ TEST(FailedRun, EveryFailureSaysWhyAndClaimsNoReport) {
        "the report run failed: Error  19002 reading asset 1020 (book BK) of entity", "restore it from your backup", "-1"},
   };
   for (const Case& c : cases) {
-    for (const char* device : {"disk", "screen"}) {
-      SCOPED_TRACE(std::string(c.name) + " " + device);
-      SampleInstallation inst(std::string("fail_") + c.name + "_" + device);
+    // Disk and screen output; one process, and the assets shared out to
+    // worker processes.
+    for (const auto& [device, jobs] : {std::pair<const char*, const char*>{"disk", "1"}, {"screen", "1"},
+                                       {"disk", "3"}, {"screen", "3"}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + device + " jobs " + jobs);
+      SampleInstallation inst(std::string("fail_") + c.name + "_" + device + "_" + jobs);
       c.damage(inst);
-      const LoggedRun run = RunLogged(inst, {"--device", device});
+      const LoggedRun run = RunLogged(inst, {"--device", device, "--jobs", jobs});
       EXPECT_EQ(run.Result.ExitCode, 1) << run.Result.Err;
       EXPECT_NE(run.Log.find(c.log), std::string::npos) << run.Log;
       EXPECT_NE(run.Result.Err.find("outbatch: " + c.reason), std::string::npos) << run.Result.Err;
