@@ -559,8 +559,14 @@ int DoOpen(std::string& posBlock, std::string& keyBuffer, int mode) {
     CloseFile(f);
     return status;
   }
-  // Open modes differ in durability only.
-  const char* sync = mode == -1 ? "PRAGMA synchronous=OFF" : (mode == -3 ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  // Open modes differ in durability only. The file keeps SQLite's rollback
+  // journal (never WAL, which a network drive cannot carry): every commit is
+  // atomic, and a process killed in the middle leaves a journal that the
+  // next open rolls back. Synchronous FULL syncs the journal and the file at
+  // every commit, so a crash or power loss leaves the old or the new
+  // contents; the accelerated mode of a local drive syncs less (NORMAL),
+  // which still survives a killed process.
+  const char* sync = mode == -1 ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
   sqlite3_exec(f->Db, sync, nullptr, nullptr, nullptr);
 
   f->Generation = RMSTATE.NextGeneration++;
@@ -677,6 +683,11 @@ int RecordFromBuffer(const RMOpenFile& f, const void* data, int dataLength, std:
   return RMS_OK;
 }
 
+// True when SQLite itself has ended the caller's transaction (it rolls one
+// back on a full disk, an I/O error or lack of memory): a write now would be
+// committed on its own, outside the transaction the caller believes open.
+bool TransactionLost(const RMOpenFile& f) { return f.InTransaction && sqlite3_get_autocommit(f.Db) != 0; }
+
 const RMKey* AutoIncKey(const RMOpenFile& f) {
   for (const RMKey& k : f.Spec.Keys)
     if (k.AutoIncrement) return &k;
@@ -696,6 +707,7 @@ int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLen
 
   // Outside a transaction of the caller an insert is its own transaction;
   // inside one it becomes part of it.
+  if (TransactionLost(f)) return RMS_IO_ERROR;
   const bool own = !f.InTransaction;
   if (own) {
     status = Exec(f, SK_BEGIN);
@@ -761,6 +773,7 @@ int DoInsert(RMOpenFile& f, std::string& posBlock, const void* data, int dataLen
 int DoUpdateOrDelete(RMOpenFile& f, std::string& posBlock, bool isDelete, const void* data, int dataLength,
                      std::string& keyBuffer, int keyNumber) {
   if (!f.HasCurrency) return RMS_INVALID_POSITIONING;
+  if (TransactionLost(f)) return RMS_IO_ERROR;
   if (LockedByOther(f.LockFd, RecordLockByte(f.CurRecno))) return RMS_RECORD_LOCKED;
   bool found = false;
   std::string old;
@@ -819,8 +832,14 @@ namespace {
 
 // Begin, end and abort of a transaction on one open file. A second begin
 // and an end or abort without a begin are refused (1) and change nothing.
+// An end after SQLite has rolled the transaction back itself answers 2 and
+// leaves the file as it was before the begin.
 int DoTransaction(RMOpenFile& f, int operation) {
   if ((operation == OP_BEGIN_TRANSACTION) == f.InTransaction) return RMS_INVALID_OPERATION;
+  if (operation != OP_BEGIN_TRANSACTION && TransactionLost(f)) {
+    f.InTransaction = false;
+    return operation == OP_ABORT_TRANSACTION ? RMS_OK : RMS_IO_ERROR;
+  }
   const StmtKind kind = operation == OP_BEGIN_TRANSACTION ? SK_BEGIN_DEFERRED
                         : operation == OP_END_TRANSACTION  ? SK_COMMIT
                                                            : SK_ROLLBACK;

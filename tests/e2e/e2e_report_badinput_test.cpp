@@ -240,7 +240,9 @@ TEST(ReportBadInput, DirectoryDriveItemsThatAreHostPaths) {
     EXPECT_LT(r.exitCode, 128) << name;
     // Without a program directory the chain finds the next program beside
     // the running one (the build's own), never outside.
-    if (c.Item != 52) EXPECT_EQ(r.chainLog, "OUTBATCH\n") << name;
+    if (c.Item != 52) {
+      EXPECT_EQ(r.chainLog, "OUTBATCH\n") << name;
+    }
     EXPECT_EQ(r.report.find("PAGE:"), std::string::npos) << name;
     EXPECT_EQ(ReadFile(there / "FWDSA.DAT"), "keep") << name;
     EXPECT_EQ(ReadFile(there / "FATST.BTV"), before) << name;

@@ -14,9 +14,10 @@
 // that a report's projected year k shows what an import at year k stores.
 //
 // All or nothing: every row is read, checked and computed before anything
-// is written; the records then go into a copy of the entity file, which
-// replaces the file only when every record is in. On any fault the file is
-// left as it was and the fault names its line and column.
+// is written; the entity file is held for the whole import and the records
+// go into it in one transaction of the store, committed only when every
+// record is in. On any fault the file is left as it was and the fault names
+// its line and column.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -696,22 +697,77 @@ struct EntityInfo {
   std::set<std::string> Assets;  // asset numbers already in the file (trimmed)
 };
 
-int ReadEntity(const std::string& path, EntityInfo& info, std::string& message) {
-  TRACEPROC("FAIMPORT/ReadEntity%");
-  FAFileType file;
-  int status = OpenCloseFAFile(BOPEN, file, path, 0);
-  if (status != 0) {
-    message = "cannot open the entity file " + path + " (" + RecordStatusText(status) + ")";
-    return 1;
+// The entity file of an import, open from the first read to the last write.
+// A file of this workstation's store is held exclusively for that whole
+// length (a report or another import meanwhile is refused with the record
+// manager's status), so nothing changes between the checks and the writes;
+// a file on the database server is shared, its transaction keeping other
+// workstations' imports apart. Every record goes in inside one transaction
+// of the store, committed at the end or rolled back on any fault, an
+// exception included; a process killed in the middle leaves the store's
+// journal, which the next open rolls back.
+struct ImportFile {
+  FAFileType File;
+  std::string Path;
+  bool Open = false, InTransaction = false;
+
+  int OpenForImport(const std::string& path, std::string& message) {
+    Path = path;
+    const int status = OpenCloseFAFile(BOPEN, File, path, RMPathOnServer(path) ? 0 : -4);
+    if (status == 19084 || status == 19085) {
+      message = "the entity file " + path + " is in use by another workstation or program (" +
+                RecordStatusText(status) + "); nothing was written";
+      return 1;
+    }
+    if (status != 0) {
+      const std::string server = RMStoreMessage();
+      message = "cannot open the entity file " + path + " (" + RecordStatusText(status) + ")" +
+                (server.empty() ? "" : " (" + server + ")");
+      return 1;
+    }
+    Open = true;
+    return 0;
   }
+  int Transaction(int operation) {
+    std::string data, key;
+    const int status = BtrieveFar(operation, File.Slot, data, key, 0);
+    InTransaction = operation == BBEGINTRANSACTION && status == 0;
+    return status;
+  }
+  void Close() {
+    const bool undo = InTransaction;
+    if (InTransaction) Transaction(BABORTTRANSACTION);
+    if (Open) OpenCloseFAFile(BCLOSE, File, Path, 0);
+    // After an I/O error (a file grown past its limit, say) SQLite may leave
+    // the rollback to the next open of the file, through the journal it
+    // kept. That open is made here, so that the file is the old one, byte
+    // for byte, when the import says nothing was written.
+    if (undo && Open) {
+      FAFileType again;
+      if (OpenCloseFAFile(BOPEN, again, Path, -4) == 0) OpenCloseFAFile(BCLOSE, again, Path, 0);
+    }
+    Open = false;
+  }
+  ~ImportFile() noexcept {
+    try {
+      Close();
+    } catch (...) {
+      // Out of memory while closing: the journal the store keeps is rolled
+      // back by the next open.
+    }
+  }
+};
+
+int ReadEntity(ImportFile& f, EntityInfo& info, std::string& message) {
+  TRACEPROC("FAIMPORT/ReadEntity%");
+  FAFileType& file = f.File;
   DecimalPlacesSetting.clear();
   FAHeaderRec& h = info.Header;
   h.RecordClass = "H";
   h.SubType = "01";
-  status = GetFAHeader(file.Slot, h, "=", 0, FAKeyNumber);
+  int status = GetFAHeader(file.Slot, h, "=", 0, FAKeyNumber);
   if (status != 0) {
-    OpenCloseFAFile(BCLOSE, file, path, 0);
-    message = path + " holds no entity header (" + RecordStatusText(status) + ")";
+    message = f.Path + " holds no entity header (" + RecordStatusText(status) + ")";
     return 1;
   }
   DecimalPlacesSetting = h.WholeUnitsFlag == "Y" ? "0" : "2";
@@ -730,94 +786,36 @@ int ReadEntity(const std::string& path, EntityInfo& info, std::string& message) 
   for (status = GetFAMasterAsset(file.Slot, m, ">=", 0, FAKeyNumber); status == 0 && m.RecordClass == "M";
        status = GetFAMasterAsset(file.Slot, m, ">", 0, FAKeyNumber))
     info.Assets.insert(QPTRIM(m.AssetNumber));
-  OpenCloseFAFile(BCLOSE, file, path, 0);
   return 0;
 }
 
-int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows, std::string& message);
-
-// Writes the rows into a copy of the entity file and puts the copy in its
-// place. 0, or 1 with message set and the file unchanged.
-int WriteRows(const std::string& path, std::vector<ImportRow>& rows, const EntityInfo& entity,
-              std::string& message) {
+// Writes the rows into the entity file in one transaction: all of them or,
+// on any failure (a full disk included), none. 0, or 1 with message set and
+// the file as it was.
+int WriteRows(ImportFile& f, std::vector<ImportRow>& rows, const EntityInfo& entity, std::string& message) {
   TRACEPROC("FAIMPORT/WriteRows%");
-  if (RMPathOnServer(path)) return WriteRowsInTransaction(path, rows, message);
-  const std::string copy = path + ".import";
-  std::error_code ec;
-  fs::remove(copy, ec);
-  fs::copy_file(path, copy, ec);
-  if (ec) {
-    message = "cannot copy " + path + " for the import: " + ec.message() + "; nothing was written";
-    return 1;
-  }
-  FAFileType file;
-  int status = OpenCloseFAFile(BOPEN, file, copy, 0);
+  int status = f.Transaction(BBEGINTRANSACTION);
   std::set<std::string> mastersDone;
   for (ImportRow& row : rows) {
     if (status != 0) break;
     if (!mastersDone.count(row.Asset)) {
       // An asset being replaced loses every record it had first.
       if (entity.Assets.count(row.Asset))
-        status = DeleteAssetRecords(file.Slot, row.Asset,
+        status = DeleteAssetRecords(f.File.Slot, row.Asset,
                                     std::vector<std::string>(entity.Books.begin(), entity.Books.end()));
-      if (status != 0) break;
-      status = PutEntityMaster(file.Slot, row.Master, row.Asset);
-      mastersDone.insert(row.Asset);
-      if (status != 0) break;
-    }
-    status = PutAssetBook(file.Slot, row.Asset, row.Book, row.Records);
-    if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
-  }
-  const int closeStatus = OpenCloseFAFile(BCLOSE, file, copy, 0);
-  if (status == 0) status = closeStatus;
-  if (status == 0) {
-    fs::rename(copy, path, ec);
-    if (!ec) {
-      fs::remove(copy + ".lck", ec);  // the record locks' file of the copy
-      return 0;
-    }
-    message = "cannot replace " + path + ": " + ec.message() + "; nothing was written";
-  } else {
-    message += "the records could not be written (" + RecordStatusText(status) + "); nothing was written";
-  }
-  fs::remove(copy, ec);
-  fs::remove(copy + ".lck", ec);
-  return 1;
-}
-
-// Writes the rows into an entity file on the database server in one
-// transaction: all of them or, on any failure, none. Another workstation's
-// import at the same time keeps its own rows (an asset both add is refused
-// to the later one as a duplicate key).
-int WriteRowsInTransaction(const std::string& path, std::vector<ImportRow>& rows, std::string& message) {
-  TRACEPROC("FAIMPORT/WriteRowsInTransaction%");
-  constexpr int BEGIN_TRANSACTION = 19, END_TRANSACTION = 20, ABORT_TRANSACTION = 21;
-  FAFileType file;
-  int status = OpenCloseFAFile(BOPEN, file, path, 0);
-  std::string none, key;
-  if (status == 0) status = BtrieveFar(BEGIN_TRANSACTION, file.Slot, none, key, 0);
-  const bool begun = status == 0;
-  std::set<std::string> mastersDone;
-  for (ImportRow& row : rows) {
-    if (status != 0) break;
-    if (!mastersDone.count(row.Asset)) {
-      status = PutEntityMaster(file.Slot, row.Master, row.Asset);
+      if (status == 0) status = PutEntityMaster(f.File.Slot, row.Master, row.Asset);
       mastersDone.insert(row.Asset);
       if (status != 0) {
         message = "line " + std::to_string(row.Line) + ": ";
         break;
       }
     }
-    status = PutAssetBook(file.Slot, row.Asset, row.Book, row.Records);
+    status = PutAssetBook(f.File.Slot, row.Asset, row.Book, row.Records);
     if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
   }
-  if (begun) {
-    key.clear();
-    const int end = BtrieveFar(status == 0 ? END_TRANSACTION : ABORT_TRANSACTION, file.Slot, none, key, 0);
-    if (status == 0) status = end;
-  }
-  OpenCloseFAFile(BCLOSE, file, path, 0);
+  if (status == 0) status = f.Transaction(BENDTRANSACTION);
   if (status == 0) return 0;
+  f.Close();  // rolls back what is in
   const std::string server = RMStoreMessage();
   message += "the records could not be written (" + RecordStatusText(status) + ")" +
              (server.empty() ? "" : " (" + server + ")") + "; nothing was written";
@@ -918,8 +916,10 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     for (size_t c = 0; c < csv[n].Fields.size(); ++c)
       csv[n].Fields[c] = ToCodePage437As(csv[n].Fields[c], utf8, &unmapped[n][c]);
   }
+  ImportFile file;
+  if (file.OpenForImport(entityHostPath, message) != 0) return 1;
   EntityInfo entity;
-  if (ReadEntity(entityHostPath, entity, message) != 0) return 1;
+  if (ReadEntity(file, entity, message) != 0) return 1;
   const int32_t currentEnd = entity.Header.CurrentYearEnd;
   if (currentEnd <= 0) {
     message = "the entity header holds no current fiscal year end";
@@ -1130,7 +1130,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       warnings.push_back(warning);
     }
   }
-  if (WriteRows(entityHostPath, rows, entity, message) != 0) return 1;
+  if (WriteRows(file, rows, entity, message) != 0) return 1;
   assetsImported = static_cast<int>(firstRowOfAsset.size());
   return 0;
 }

@@ -2,6 +2,7 @@
 // is the whole dispatch (add a line per subcommand). Each subcommand parses
 // its own arguments with the suite's command line (util/cli.h).
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,7 +48,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const FastoolEntry& e : kCommands)
-    if (name == e.name) return e.run(std::vector<std::string>(argv + 2, argv + argc));
+    if (name == e.name) {
+      // A command that runs out of memory has left its files as they were
+      // (each writes through a transaction or a temporary file); it ends
+      // with a reason instead of an abort.
+      try {
+        return e.run(std::vector<std::string>(argv + 2, argv + argc));
+      } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "fastool %s: out of memory; nothing was written\n", e.name);
+        return 1;
+      }
+    }
   std::fprintf(stderr, "fastool: unknown command \"%s\" (see --help)\n", name.c_str());
   Usage(stderr);
   return EXIT_USAGE;
