@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -380,20 +381,27 @@ void JoinResults() {
   }
 }
 
-// The asset numbers (12 characters) of the projectable masters in the
-// requested range, in key order, read in one read transaction; false when
-// a read failed (the one-process loop then meets and reports it).
-bool RequestedAssets(std::vector<std::string>& out) {
+// Walks the projectable masters of the requested range in key order, in
+// one read transaction: counts them, and keeps the asset number
+// (12 characters) of master number at[i] (0-based, ascending) in picked[i].
+// Only those are kept, so the main process's memory does not grow with the
+// entity. false when a read failed (the one-process loop then meets and
+// reports it).
+bool WalkRequestedMasters(int64_t& count, const std::vector<int64_t>& at, std::vector<std::string>& picked) {
   const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
   FAMasterAsset.RecordClass = "M";
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
   FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
+  count = 0;
+  picked.assign(at.size(), std::string());
+  size_t next = 0;
   const bool inRead = BeginEntityRead() == 0;
   int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
   while (status == 0 && FAMasterAsset.RecordClass == "M" && FAMasterAsset.SubType == "01" &&
          FAMasterAsset.BookCode == "  " && !(QPTRIM(FAMasterAsset.AssetNumber) > assetTo)) {
-    out.push_back(FAMasterAsset.AssetNumber);
+    while (next < at.size() && at[next] == count) picked[next++] = FAMasterAsset.AssetNumber;
+    ++count;
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
   }
   if (inRead) EndEntityRead();
@@ -416,19 +424,25 @@ int ProjectionJobs(int assets) {
 
 bool ParallelAssetLoop() {
   TRACEPROC("FWDSCHED: ParallelAssetLoop");
-  if (std::getenv("FWD_JOBS") == nullptr && ::sysconf(_SC_NPROCESSORS_ONLN) < 2) return false;
-  std::vector<std::string> assets;
-  if (!RequestedAssets(assets)) return false;
-  const int jobs = ProjectionJobs(static_cast<int>(assets.size()));
+  // One worker at most whatever the size: no walk of the masters first.
+  if (ProjectionJobs(1 << 30) < 2) return false;
+  // First the count, then the first asset of every range.
+  int64_t n = 0;
+  std::vector<std::string> first;
+  if (!WalkRequestedMasters(n, {}, first)) return false;
+  const int jobs = ProjectionJobs(static_cast<int>(std::min<int64_t>(n, 1 << 30)));
   if (jobs < 2) return false;
+  std::vector<int64_t> at;
+  for (int k = 1; k < jobs; ++k) at.push_back(n * k / jobs);
+  int64_t again = 0;
+  if (!WalkRequestedMasters(again, at, first) || again != n) return false;  // the masters changed between the walks
 
   EndWorkers();
   WORKERS.assign(static_cast<size_t>(jobs), Worker{});
-  const size_t n = assets.size();
   for (int k = 0; k < jobs; ++k) {
     Worker& w = WORKERS[static_cast<size_t>(k)];
-    w.From = k == 0 ? ReportRequest.AssetFrom : assets[n * static_cast<size_t>(k) / static_cast<size_t>(jobs)];
-    if (k + 1 < jobs) w.StopAt = assets[n * static_cast<size_t>(k + 1) / static_cast<size_t>(jobs)];
+    w.From = k == 0 ? ReportRequest.AssetFrom : first[static_cast<size_t>(k - 1)];
+    if (k + 1 < jobs) w.StopAt = first[static_cast<size_t>(k)];
   }
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t self = ::getpid();
