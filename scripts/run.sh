@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh >&2
 BUILD_DIR=${BUILD_DIR:-build}
-SAMPLE="$BUILD_DIR/sample"
+# The sample installation (FWD_SAMPLE_DIR places it elsewhere).
+SAMPLE="${FWD_SAMPLE_DIR:-$BUILD_DIR/sample}"
 "$BUILD_DIR/bin/fastool" init "$SAMPLE" --force --data data >/dev/null
 cd "$SAMPLE"
 # shellcheck disable=SC1091

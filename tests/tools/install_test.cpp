@@ -90,3 +90,33 @@ TEST(Install, ForceNeverReplacesAUsersEntities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first command of the README: its standard output is the report alone,
+// and it never replaces a sample installation that holds a user's entity.
+TEST(Install, RunShowsTheReportAloneAndKeepsAUsersEntities) {
+  Scratch s("run_sh");
+  const fs::path sample = s.Dir / "sample";
+  const std::map<std::string, std::string> env = {
+      {"BUILD_DIR", FWD_BINARY_DIR}, {"FWD_SAMPLE_DIR", sample.string()}, {"FWD_SCREEN", "headless"},
+      {"WSID", ""}, {"TESTFLAG", ""}, {"WK", ""}, {"FWD_CLOCK", "1996-01-15 09:30:00"}};
+  const std::string script = std::string(FWD_SOURCE_DIR) + "/scripts/run.sh";
+  auto r = fwdtest::RunProgram("/bin/bash", env, s.Dir.string(), {script, "--device", "screen"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("\f\n", 0), 0u) << r.Out.substr(0, 200);
+  EXPECT_NE(r.Out.find("FAS-96 PROJECTION REPORT"), std::string::npos);
+  EXPECT_EQ(r.Out.find("ninja"), std::string::npos);
+  EXPECT_EQ(r.Out.find("sample entity"), std::string::npos);
+
+  const fs::path own = sample / "FAS/ENTITY/FA002.BTV";
+  ASSERT_EQ(Fastool({"entity", own.string(), "--name", "MINE", "--year-end", "1995-06-30"}, s.Dir).ExitCode, 0);
+  r = fwdtest::RunProgram("/bin/bash", env, s.Dir.string(), {script, "--device", "screen"});
+  EXPECT_NE(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("holds entity files that are not the untouched sample (FA002.BTV)"), std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(fs::exists(own));
+}
+
+}  // namespace
