@@ -8,58 +8,16 @@
 #include <cctype>
 #include <sstream>
 
-#include "e2e_install_support.h"
+#include "e2e_law_support.h"
 
 using namespace installrun;
+using namespace lawrun;
 
 namespace {
 
-// The figures of one line of a report page: page (1 to 3), row (1 and 2 the
-// two books' totals, 3 the difference), first block of eight years.
-std::vector<double> Row(const std::string& report, int page, int row) {
-  std::vector<std::string> lines;
-  std::istringstream in(report);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  size_t i = 0;
-  const std::string mark = "PAGE: " + std::to_string(page);
-  while (i < lines.size() && lines[i].find(mark) == std::string::npos) ++i;
-  auto yearsLine = [](const std::string& l) {
-    return l.size() > 10 && l.compare(0, 6, "      ") == 0 && std::isdigit(static_cast<unsigned char>(l[6]));
-  };
-  while (i < lines.size() && !yearsLine(lines[i])) ++i;
-  std::vector<double> out;
-  const size_t at = i + (row == 3 ? 4 : row);
-  if (at >= lines.size()) return out;
-  std::istringstream figures(lines[at]);
-  for (double v; figures >> v;) out.push_back(v);
-  return out;
-}
-
-void Expect(const std::vector<double>& got, const std::vector<double>& want, int firstYear, const std::string& what) {
-  ASSERT_GE(got.size(), want.size()) << what;
-  for (size_t y = 0; y < want.size(); ++y) EXPECT_NEAR(got[y], want[y], 0.005) << what << ", year " << firstYear + y;
-}
-
-struct LawRun {
-  std::string Report;
-  std::string Said;  // what the import said
-};
-
-// An entity of the calendar year given holding the rows; the report of all
-// its assets in books FD, BK, AM.
-LawRun ImportAndReport(const std::string& name, int year, const std::string& csv) {
-  SampleInstallation inst(name);
-  fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV");
-  const std::string entity = (inst.Dir / "FAS/ENTITY/FA001.BTV").string();
-  auto r = inst.Fastool({"entity", entity, "--name", "CURRENT LAW", "--year-end", std::to_string(year) + "-12-31",
-                         "--tax-id", "11-2223333"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  fwdtest::WriteFile(inst.Root / "assets.csv", csv);
-  const auto imported = inst.Fastool({"import", entity, (inst.Root / "assets.csv").string()});
-  EXPECT_EQ(imported.ExitCode, 0) << imported.Err;
-  r = inst.Outbatch({"--device", "disk"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  return {HostText(fwdtest::ReadFile(inst.Report())), imported.Out + imported.Err};
+// The report of an entity of the given calendar year holding the rows.
+WholeRun ImportAndReport(const std::string& name, int year, const std::string& csv) {
+  return lawrun::ImportAndReport(name, csv, std::to_string(year) + "-12-31");
 }
 
 const char* kHeader =
@@ -71,13 +29,13 @@ const char* kHeader =
 // and in the AMT book (the allowance counts for the AMT); the accounting
 // book takes none: straight line over 7 years, half a year in 2018.
 TEST(CurrentLawRun, Machine2018TakesTheWholeCostAsItsAllowance) {
-  const LawRun run = ImportAndReport("bonus2018", 2018, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("bonus2018", 2018, std::string(kHeader) +
                                   "1,FD,MACHINE,MCR,C,1245,2018-03-01,84,100000.00,,,,,,,\n"
                                   "1,BK,,SLM,2,1245,2018-03-01,84,100000.00,,,,,,,\n"
                                   "1,AM,,MDB,C,1245,2018-03-01,84,100000.00,,M,,,,,\n");
-  Expect(Row(run.Report, 1, 2), {100000}, 2018, "FD");
-  Expect(Row(run.Report, 1, 1), {7142.86, 14285.71, 14285.71}, 2018, "BK");
-  Expect(Row(run.Report, 2, 2), {100000}, 2018, "AM");
+  ExpectYears(Figures(run.Report, 1, 2), {100000}, "FD", 2018);
+  ExpectYears(Figures(run.Report, 1, 1), {7142.86, 14285.71, 14285.71}, "BK", 2018);
+  ExpectYears(Figures(run.Report, 2, 2), {100000}, "AM", 2018);
 }
 
 // A 5-year machine of 50,000 placed in service on 1 May 2023: 80 %, 40,000;
@@ -87,14 +45,14 @@ TEST(CurrentLawRun, Machine2018TakesTheWholeCostAsItsAllowance) {
 // 168(k)(2)(G)): the AMT book's "MDB" row depreciates as the tax book, and
 // page 2 shows no difference.
 TEST(CurrentLawRun, Machine2023TakesEightyPercent) {
-  const LawRun run = ImportAndReport("bonus2023", 2023, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("bonus2023", 2023, std::string(kHeader) +
                                   "1,FD,MACHINE,MCR,B,1245,2023-05-01,60,50000.00,,,,,,,\n"
                                   "1,BK,,SLM,2,1245,2023-05-01,60,50000.00,,,,,,,\n"
                                   "1,AM,,MDB,B,1245,2023-05-01,60,50000.00,,M,,,,,\n");
-  Expect(Row(run.Report, 1, 2), {42000, 3200, 1920, 1152, 1152, 576, 0}, 2023, "FD");
-  Expect(Row(run.Report, 1, 1), {5000, 10000, 10000, 10000, 10000, 5000}, 2023, "BK");
-  Expect(Row(run.Report, 2, 2), {42000, 3200, 1920, 1152, 1152, 576}, 2023, "AM");
-  Expect(Row(run.Report, 2, 3), {0, 0, 0, 0, 0, 0}, 2023, "AMT adjustment");
+  ExpectYears(Figures(run.Report, 1, 2), {42000, 3200, 1920, 1152, 1152, 576, 0}, "FD", 2023);
+  ExpectYears(Figures(run.Report, 1, 1), {5000, 10000, 10000, 10000, 10000, 5000}, "BK", 2023);
+  ExpectYears(Figures(run.Report, 2, 2), {42000, 3200, 1920, 1152, 1152, 576}, "AM", 2023);
+  ExpectYears(Figures(run.Report, 2, 3), {0, 0, 0, 0, 0, 0}, "AMT adjustment", 2023);
 }
 
 // Three 5-year machines of 10,000 placed in service on 1 March 2025: one
@@ -105,15 +63,15 @@ TEST(CurrentLawRun, Machine2023TakesEightyPercent) {
 // FD 2025: 5,200 + 10,000 + 5,200 = 20,400; then twice 32 %, 19.2 %, 11.52 %,
 // 11.52 %, 5.76 % of 6,000: 3,840, 2,304, 1,382.40, 1,382.40, 691.20.
 TEST(CurrentLawRun, Machines2025ByTheirAcquisitionDate) {
-  const LawRun run = ImportAndReport("bonus2025", 2025, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("bonus2025", 2025, std::string(kHeader) +
                                   "1,FD,BEFORE 20 JAN,MCR,B,1245,2025-03-01,60,10000.00,,,,,2025-01-10,,\n"
                                   "1,BK,,SLM,2,1245,2025-03-01,60,10000.00,,,,,,,\n"
                                   "2,FD,AFTER 19 JAN,MCR,B,1245,2025-03-01,60,10000.00,,,,,2025-02-01,,\n"
                                   "2,BK,,SLM,2,1245,2025-03-01,60,10000.00,,,,,,,\n"
                                   "3,FD,ELECTED 40,MCR,B,1245,2025-03-01,60,10000.00,,,,,2025-02-01,40,\n"
                                   "3,BK,,SLM,2,1245,2025-03-01,60,10000.00,,,,,,,\n");
-  Expect(Row(run.Report, 1, 2), {20400, 3840, 2304, 1382.40, 1382.40, 691.20, 0}, 2025, "FD");
-  EXPECT_EQ(run.Said.find("is not one the law gives"), std::string::npos) << run.Said;
+  ExpectYears(Figures(run.Report, 1, 2), {20400, 3840, 2304, 1382.40, 1382.40, 691.20, 0}, "FD", 2025);
+  EXPECT_EQ(run.ImportOut.find("is not one the law gives"), std::string::npos) << run.ImportOut;
 }
 
 // A car of 50,000 placed in service on 1 April 2024 at full business use
@@ -123,20 +81,20 @@ TEST(CurrentLawRun, Machines2025ByTheirAcquisitionDate) {
 // 19,800 / 11,900 / 7,160); then the 13,600 not yet recovered at no more
 // than 7,160 a year: 7,160 and 6,440.
 TEST(CurrentLawRun, Car2024WithTheAllowance) {
-  const LawRun run = ImportAndReport("car2024b", 2024, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("car2024b", 2024, std::string(kHeader) +
                                   "1,FD,CAR,MCR,B,AUTO,2024-04-01,60,50000.00,,,,,,,\n"
                                   "1,BK,,SLM,2,1245,2024-04-01,60,50000.00,,,,,,,\n");
-  Expect(Row(run.Report, 1, 2), {20400, 6400, 3840, 2304, 2304, 1152, 7160, 6440}, 2024, "FD");
+  ExpectYears(Figures(run.Report, 1, 2), {20400, 6400, 3840, 2304, 2304, 1152, 7160, 6440}, "FD", 2024);
 }
 
 // The same car with the allowance elected out: the cap without it is 12,400;
 // 20 % of 50,000 = 10,000, then 16,000, 9,600, 5,760, 5,760, 2,880, each
 // below its cap (19,800, 11,900, 7,160 a year): 50,000 in six years.
 TEST(CurrentLawRun, Car2024WithoutTheAllowance) {
-  const LawRun run = ImportAndReport("car2024", 2024, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("car2024", 2024, std::string(kHeader) +
                                   "1,FD,CAR,MCR,B,AUTO,2024-04-01,60,50000.00,,,,Y,,,\n"
                                   "1,BK,,SLM,2,1245,2024-04-01,60,50000.00,,,,,,,\n");
-  Expect(Row(run.Report, 1, 2), {10000, 16000, 9600, 5760, 5760, 2880, 0}, 2024, "FD");
+  ExpectYears(Figures(run.Report, 1, 2), {10000, 16000, 9600, 5760, 5760, 2880, 0}, "FD", 2024);
 }
 
 // Section 179 in 2019 (Rev. Proc. 2018-57: 1,020,000, phase-out above
@@ -154,10 +112,10 @@ TEST(CurrentLawRun, Sec179At2019LimitWithThePhaseOut) {
     csv += n + ",FD,MACHINE " + n + ",MCR,C,1245,2019-02-01,84,260000.00,,,99000.00,Y,,,\n";
     csv += n + ",BK,,SLM,2,1245,2019-02-01,84,260000.00,,,,,,,\n";
   }
-  const LawRun run = ImportAndReport("s179y2019", 2019, csv);
-  Expect(Row(run.Report, 1, 2), {970000 + 9 * 23000 + 25857.14}, 2019, "FD");
-  EXPECT_NE(run.Said.find("asset 9 book FD: section 179 expense 99000 cut to 79000"), std::string::npos)
-      << run.Said;
+  const WholeRun run = ImportAndReport("s179y2019", 2019, csv);
+  ExpectYears(Figures(run.Report, 1, 2), {970000 + 9 * 23000 + 25857.14}, "FD", 2019);
+  EXPECT_NE(run.ImportOut.find("asset 9 book FD: section 179 expense 99000 cut to 79000"), std::string::npos)
+      << run.ImportOut;
 }
 
 // Qualified improvement property placed in service on 1 July 2020 is 15-year
@@ -165,17 +123,17 @@ TEST(CurrentLawRun, Sec179At2019LimitWithThePhaseOut) {
 // 150 % declining balance over 15 years: 15,000, 28,500, 25,650. Both
 // together: 315,000, 28,500, 25,650.
 TEST(CurrentLawRun, QualifiedImprovementProperty2020) {
-  const LawRun run = ImportAndReport("qip2020", 2020, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("qip2020", 2020, std::string(kHeader) +
                                   "1,FD,STORE FRONT,MCR,E,QIP,2020-07-01,180,300000.00,,,,,,,\n"
                                   "1,BK,,SLM,2,1250,2020-07-01,180,300000.00,,,,,,,\n"
                                   "2,FD,STORE FRONT 2,MCR,E,QIP,2020-07-01,180,300000.00,,,,Y,,,\n"
                                   "2,BK,,SLM,2,1250,2020-07-01,180,300000.00,,,,,,,\n");
-  Expect(Row(run.Report, 1, 2), {315000, 28500, 25650}, 2020, "FD");
+  ExpectYears(Figures(run.Report, 1, 2), {315000, 28500, 25650}, "FD", 2020);
 }
 
 // Inputs the law does not allow are named at import with the figure used.
 TEST(CurrentLawRun, BadAllowanceInputIsNamed) {
-  const LawRun run = ImportAndReport("bonusbad", 2027, std::string(kHeader) +
+  const WholeRun run = ImportAndReport("bonusbad", 2027, std::string(kHeader) +
                                   "1,FD,MACHINE,MCR,B,1245,2023-05-01,60,50000.00,,,,,,50,\n"
                                   "2,FD,STORE,MCR,I,QIP,2023-05-01,468,50000.00,,,,,,,\n"
                                   "3,FD,VAN,MCR,B,AUTO,2023-05-01,60,50000.00,,,,X,,,Q\n"
@@ -187,7 +145,7 @@ TEST(CurrentLawRun, BadAllowanceInputIsNamed) {
                            "line 4: asset 3 book FD: BonusElectOut \"X\" is not Y",
                            "line 5: asset 4 book FD: acquired after it was placed in service",
                            "the entity's year 2027 lies past 2026"})
-    EXPECT_NE(run.Said.find(said), std::string::npos) << said << "\n" << run.Said;
+    EXPECT_NE(run.ImportOut.find(said), std::string::npos) << said << "\n" << run.ImportOut;
 }
 
 }  // namespace
