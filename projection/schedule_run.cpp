@@ -48,7 +48,7 @@ bool FinishSchedule(bool reportWhole) {
   Projection.KeepResults = 0;
   if (!reportWhole) {
     ScheduleDiscard();
-    SetOutcome("FAILED: the report could not be written, so neither was the schedule");
+    SetOutcome("FAILED: the report run did not make a whole report, so the schedule was not written either");
     return false;
   }
   if (ScheduleEnd() != 0) {
