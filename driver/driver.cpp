@@ -17,6 +17,7 @@
 #include "engine/load.h"
 #include "platform/chain/program.h"
 #include "platform/dos/dos.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "platform/screen/screen.h"
 #include "projection/output.h"
 #include "projection/pages.h"
@@ -261,8 +262,10 @@ void EndUnreadRun() {
   if (!P.ReadFailBook.empty()) where = "asset " + P.ReadFailAsset + " (book " + QPTRIM(P.ReadFailBook) + ")";
   else if (!P.ReadFailAsset.empty()) where = "the master record after asset " + P.ReadFailAsset;
   else where = "the first master record";
+  // The server store's words name the server (a lost connection, a timeout).
+  const std::string server = RMStoreMessage();
   DISPWARN("Error " + NumText(P.ReadFailStatus) + " reading " + where + " of entity " + QPTRIM(FAFile.FullPath) +
-           ".|The entity could not be read completely: no report was made.");
+           ".|The entity could not be read completely: no report was made." + (server.empty() ? "" : "|" + server));
   FailRun(P.ReadFailStatus, FAFile.FullPath);
 }
 

@@ -64,12 +64,9 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 std::string LastMessage;
 
-// Records a failure message and shows each distinct one once.
-void Report(const std::string& message) {
-  static std::set<std::string> shown;
-  LastMessage = message;
-  if (shown.insert(message).second) std::fprintf(stderr, "%s\n", message.c_str());
-}
+// Records a failure message for the caller to show (PgStoreMessage): the
+// store itself writes nowhere, so that a program's screen stays whole.
+void Report(const std::string& message) { LastMessage = message; }
 
 // ---------- paths mapped to a server ----------
 
@@ -389,7 +386,7 @@ int Exec(PgFile& f, const std::string& kind, const std::string& sql, const std::
          PGresult*& out, const std::string& what) {
   out = nullptr;
   if (f.Broken) {
-    Report("record manager: " + ServerName(f.Conn) + ", " + what + ": the connection was lost earlier");
+    Report("record manager: " + ServerName(f.Conn) + ", " + what + ": lost the connection earlier");
     return RMS_IO_ERROR;
   }
   if (!f.Prepared.count(kind)) {
@@ -928,7 +925,7 @@ int EndSnapshot(PgFile& f, bool commit) {
 int BeginSnapshot(PgFile& f) {
   DropWindows(f);
   if (f.Broken) {
-    Report("record manager: " + ServerName(f.Conn) + ", reading " + f.Name + ": the connection was lost earlier");
+    Report("record manager: " + ServerName(f.Conn) + ", reading " + f.Name + ": lost the connection earlier");
     return RMS_IO_ERROR;
   }
   PGresult* r = Run(f.Conn, nullptr, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
@@ -1236,8 +1233,8 @@ bool PgStoreOwns(const std::string& posBlock) {
 
 int PgStoreCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
                 int keyNumber) {
-  LastMessage.clear();
   if (operation == OP_CREATE || operation == OP_OPEN) {
+    LastMessage.clear();
     if (operation == OP_OPEN) RMSTATE.LastOpenMode = keyNumber;
     std::string conninfo, name;
     int mapped = MapToServer(PathFromKeyBuffer(keyBuffer), conninfo, name);

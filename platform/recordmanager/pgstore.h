@@ -42,7 +42,7 @@
 // Failures answer the record manager's nearest status: server down or the
 // connection lost 2, wrong or missing password 46, a table of that name that
 // is not ours 30, a statement timeout 2; the message (naming the server,
-// never a password) is written once to stderr and kept for RMStoreMessage.
+// never a password) is kept for the caller to show (PgStoreMessage).
 #pragma once
 #include <string>
 
@@ -76,5 +76,6 @@ int PgStoreDelete(const std::string& dosPath);
 int PgStoreReadSpec(const std::string& dosPath, std::string& spec);
 int PgStoreExists(const std::string& dosPath);
 
-// The last failure message of the store ("" when the last call succeeded).
+// The message of the store's last failure since the last open or create
+// ("" when there was none).
 const std::string& PgStoreMessage();

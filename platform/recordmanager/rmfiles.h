@@ -19,6 +19,6 @@ int RMFileExists(const std::string& path);
 int RMRenameFile(const std::string& from, const std::string& to);
 // Deletes a record-manager file of ours (and a SQLite file's lock file).
 int RMDeleteFile(const std::string& path);
-// The store's message about the last failure ("" when it has none): the
-// server store names the server there.
+// The store's message about its last failure since the last open or create
+// ("" when it has none): the server store names the server there.
 std::string RMStoreMessage();

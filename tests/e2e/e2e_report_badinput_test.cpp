@@ -61,7 +61,7 @@ TEST(ReportBadInput, EntityFileNotARecordManagerFile) {
     ASSERT_TRUE(inst.server->Exec("CREATE TABLE \"FATST.BTV\"(x text); INSERT INTO \"FATST.BTV\" VALUES('x')"));
     const RunResult r = inst.Run();
     ExpectReturnWithoutReport(r, inst);
-    EXPECT_NE(r.stderrText.find("not a record-manager file"), std::string::npos) << r.stderrText;
+    EXPECT_NE((r.screenLog + r.stderrText).find("not a record-manager file"), std::string::npos) << r.screenLog;
     std::string rows;
     ASSERT_TRUE(inst.server->Exec("SELECT string_agg(x, ',') FROM \"FATST.BTV\"", &rows));
     EXPECT_EQ(rows, "x");  // never written to

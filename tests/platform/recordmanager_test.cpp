@@ -446,21 +446,11 @@ class ServerStoreTest : public RecordManagerTest {
   void UseServer(const std::string& conninfo) {
     setenv("FWD_DRIVES", ("C=" + Root + ";C:\\=pg:" + conninfo).c_str(), 1);
   }
-  std::string Stderr;  // what the store wrote to stderr during Capture
+  std::string Said;  // the store's messages after the calls of Capture
   template <class F>
   void Capture(F body) {
-    fflush(stderr);
-    char name[] = "/tmp/fwdrmerrXXXXXX";
-    int fd = mkstemp(name);
-    int saved = dup(2);
-    dup2(fd, 2);
     body();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(fd);
-    Stderr += ReadHostFile(name);
-    std::remove(name);
+    Said += PgStoreMessage() + "\n";
   }
 };
 
@@ -472,7 +462,7 @@ TEST_F(ServerStoreTest, TablesThatAreNotOursAnswer30AndStayUnchanged) {
   ASSERT_TRUE(Db.Exec("CREATE TABLE \"OTHER.BTV\"(x int); INSERT INTO \"OTHER.BTV\" VALUES(1)"));
   Path = "C:\\OTHER.BTV";
   Capture([&] { EXPECT_EQ(Open(), 30); });
-  EXPECT_NE(Stderr.find("OTHER.BTV"), std::string::npos) << Stderr;
+  EXPECT_NE(Said.find("OTHER.BTV"), std::string::npos) << Said;
   EXPECT_EQ(Create(SmallSpec(), 0), 30);  // never replaced
   EXPECT_EQ(Create(SmallSpec(), -1), 59);
   Path = "C:\\SMALL.BTV";
@@ -542,11 +532,11 @@ TEST_F(ServerStoreTest, ConnectionFailuresAnswerAStatusAndNameTheServer) {
       setenv("PGPASSFILE", Host("none").c_str(), 1);
     }
     UseServer(c.conninfo);
-    Stderr.clear();
+    Said.clear();
     Capture([&] { EXPECT_EQ(Open(), c.status) << c.conninfo; });
     EXPECT_EQ(RMOpenFileCount(), 0);
-    EXPECT_NE(Stderr.find(c.shown), std::string::npos) << Stderr;
-    EXPECT_EQ(Stderr.find(password), std::string::npos) << Stderr;
+    EXPECT_NE(Said.find(c.shown), std::string::npos) << Said;
+    EXPECT_EQ(Said.find(password), std::string::npos) << Said;
     EXPECT_EQ(PgStoreMessage().find(password), std::string::npos);
   }
   unsetenv("PGPASSFILE");
@@ -567,10 +557,10 @@ TEST_F(ServerStoreTest, ADroppedConnectionAndAStatementTimeoutAnswerAStatus) {
     // reach the server and find it gone.
     for (int i = 0; i < 5 && st == 0; ++i) Get(6, "", 1, &st);
     EXPECT_EQ(st, 2);
-    EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 2);
   });
-  EXPECT_NE(Stderr.find("lost the connection"), std::string::npos) << Stderr;
-  EXPECT_NE(Stderr.find("database server"), std::string::npos) << Stderr;
+  Capture([&] { EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 2); });
+  EXPECT_NE(Said.find("lost the connection"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("database server"), std::string::npos) << Said;
   std::string none, key;
   EXPECT_EQ(Call(1, none, key, 0), 0);
   EXPECT_EQ(RMOpenFileCount(), 0);
@@ -581,13 +571,13 @@ TEST_F(ServerStoreTest, ADroppedConnectionAndAStatementTimeoutAnswerAStatus) {
   PGconn* holder = PQconnectdb(Db.Conninfo.c_str());
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
   PQclear(PQexec(holder, "BEGIN; LOCK TABLE \"SMALL.BTV\" IN ACCESS EXCLUSIVE MODE"));
-  Stderr.clear();
+  Said.clear();
   Capture([&] {
     EXPECT_EQ(Get(5, "BBBB", 1, &st), "");
     EXPECT_EQ(st, 2);
     EXPECT_EQ(Insert(Rec("EEEE", "x1y1")), 2);
   });
-  EXPECT_NE(Stderr.find("statement timeout"), std::string::npos) << Stderr;
+  EXPECT_NE(Said.find("statement timeout"), std::string::npos) << Said;
   PQclear(PQexec(holder, "ROLLBACK"));
   PQfinish(holder);
   EXPECT_EQ(Get(5, "BBBB", 1), "BBBB");

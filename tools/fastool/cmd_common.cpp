@@ -14,6 +14,11 @@
 #include "database/btrieve.h"
 #include "tools/fastool/fastool.h"
 
+std::string StoreDetail() {
+  const std::string m = RMStoreMessage();
+  return m.empty() ? "" : " (" + m + ")";
+}
+
 std::string HostAbsolute(const std::string& path) {
   TRACEPROC("FASTOOL/HostAbsolute$");
   const bool dosDrive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
@@ -213,7 +218,7 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
     return 1;
   }
   if (status != 0) {
-    message = "cannot create " + hostPath + " (" + RecordStatusText(status) + ")";
+    message = "cannot create " + hostPath + " (" + RecordStatusText(status) + ")" + StoreDetail();
     return 1;
   }
   status = OpenCloseFAFile(0, FAFile, hostPath, -1);
@@ -242,7 +247,7 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
   ResetEntityState();
   if (status != 0) {
     RMDeleteFile(hostPath);  // a half-made entity is no entity
-    message = "cannot write " + hostPath + " (" + RecordStatusText(status) + ")";
+    message = "cannot write " + hostPath + " (" + RecordStatusText(status) + ")" + StoreDetail();
     return 1;
   }
   return 0;

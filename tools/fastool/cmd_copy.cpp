@@ -24,10 +24,7 @@ const char* const kCopyDescription =
 constexpr int BEGIN_TRANSACTION = 19, END_TRANSACTION = 20;
 
 // The store's own words about a failure, after ours.
-std::string WithStoreMessage(const std::string& reason) {
-  const std::string m = RMStoreMessage();
-  return m.empty() ? reason : reason + " (" + m + ")";
-}
+std::string WithStoreMessage(const std::string& reason) { return reason + StoreDetail(); }
 
 // Copies every record of source into the empty file dest, in key 0 order.
 // 0, or 1 with message set.

@@ -767,7 +767,7 @@ int ReadEntity(ImportFile& f, EntityInfo& info, std::string& message) {
   h.SubType = "01";
   int status = GetFAHeader(file.Slot, h, "=", 0, FAKeyNumber);
   if (status != 0) {
-    message = f.Path + " holds no entity header (" + RecordStatusText(status) + ")";
+    message = f.Path + " holds no entity header (" + RecordStatusText(status) + ")" + StoreDetail();
     return 1;
   }
   DecimalPlacesSetting = h.WholeUnitsFlag == "Y" ? "0" : "2";

@@ -250,7 +250,8 @@ int CmdRecords(const std::vector<std::string>& args) {
   FAFileType file;
   int status = OpenCloseFAFile(BOPEN, file, path, 0);
   if (status != 0) {
-    ToolReason("records", "cannot open " + path + " as a record-manager file (" + RecordStatusText(status) + ")");
+    ToolReason("records", "cannot open " + path + " as a record-manager file (" + RecordStatusText(status) + ")" +
+                              StoreDetail());
     return 1;
   }
   // Every record in record-number order (key 0).

@@ -66,6 +66,10 @@ std::string ToCodePage437As(const std::string& text, bool utf8, std::vector<char
 // Code-page-437 text of a record as UTF-8 for the terminal.
 std::string FromCodePage437(const std::string& text);
 
+// The record manager's own words about its last failure, as " (...)" to
+// add to a reason (the database server's store names the server), or "".
+std::string StoreDetail();
+
 // One line to stderr: "fastool <command>: <reason>".
 void ToolReason(const std::string& command, const std::string& reason);
 
