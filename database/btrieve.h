@@ -77,7 +77,9 @@ struct LastErrorType {
   std::string FileName;
 };
 
-// Process-wide state of the access layer.
+// Process-wide state of the access layer. A worker of the asset loop
+// empties its inherited copy and opens the entity file through slots of
+// its own (ForgetInheritedBtrieveSlots).
 struct BtrieveState {
   std::string BTVFILENAME[BTV_SLOTS + 1];  // path as passed, trailing blank included
   std::string BTVPOSBLOCK[BTV_SLOTS + 1];  // 128 bytes while open, empty when free

@@ -518,6 +518,8 @@ constexpr int FAKeyNumber = 1;  // the record key used by every get and put
 // book and master kinds for callers that want a shared one, the seven shared
 // "A" record variables, and the entity's decimal-places setting ("0" whole
 // units, "2" two places; empty until the entity is opened, counting as 0).
+// Each worker of the asset loop has its own record buffers (its process's
+// copy); FAHeader is read at start-up and read-only afterwards.
 struct FARecordState {
   FAHeaderRec Header;
   FABookRec Book;

@@ -375,6 +375,8 @@ constexpr int EntityZoneCode = 6;
 }  // namespace ET
 
 // ---------------------------------------------------------------------------
+// Each worker of the asset loop has its own (its process's copy): the
+// engine's working state changes with every asset and year.
 struct EngineContextState {
   // The context arrays (element 0 unused).
   std::string AssetText[AssetTextBound + 1];

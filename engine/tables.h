@@ -30,6 +30,9 @@ constexpr int kBonusColumns = 8;
 constexpr int kLimSuvRows = 9;     // limsuv: section 179 limit of a heavy sport utility vehicle
 constexpr int kLimSuvColumns = 3;
 
+// Shared by the asset loop's workers: loaded once at start-up by the main
+// process and read-only afterwards, so each forked worker reads the same
+// tables without a copy of its own being made (see driver/workers.h).
 struct CalcTableState {
   int16_t tbl179[6];        // recovery years of the ACRS classes "A" to "F"
   double rcap[7 * 5];       // credit recapture percent (years held + 1, class)

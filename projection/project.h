@@ -67,6 +67,8 @@ struct AssetResult {
   double Adj[ProjYears + 1] = {};      // AMT adjustment, page 3
 };
 
+// Each worker of the asset loop has its own (its process's copy); the main
+// process adds the workers' Totals, flags and lists in range order.
 struct ProjectionState {
   ProjectionState();
 
