@@ -1,11 +1,11 @@
 // fastool delete: assets out of an entity file, every record of each (the
 // master record, and the method and detail records of every book).
 //
-// All or nothing, as the import: the records go out of a copy of the entity
-// file, which replaces the file only when every asset is gone; an asset
-// that is not in the entity fails the job and leaves the file as it was.
+// All or nothing, as the import: the entity is held alone and the records go
+// out in one store transaction, committed only when every asset is gone; an
+// asset that is not in the entity, or a failed delete, rolls it back and
+// leaves the file as it was.
 #include <cstdio>
-#include <filesystem>
 #include <set>
 
 #include "database/btrieve.h"
@@ -13,13 +13,12 @@
 #include "database/entitybuild.h"
 #include "database/records.h"
 #include "database/runtime/trace.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "tools/fastool/fastool.h"
 #include "util/cli.h"
 #include "util/util.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kDeleteUsage = "usage: fastool delete ENTITY-FILE ASSET...";
 const char* const kDeleteDescription =
@@ -63,28 +62,27 @@ int CmdDelete(const std::vector<std::string>& args) {
   const int parsed = CliParse(*app, args);
   if (parsed >= 0) return parsed;
   const std::string path = HostAbsolute(entityArg);
-  const std::string copy = path + ".delete";
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    ToolReason("delete", "the entity file " + path + " does not exist");
-    return 1;
-  }
-  fs::remove(copy, ec);
-  fs::copy_file(path, copy, ec);
-  if (ec) {
-    ToolReason("delete", "cannot copy " + path + ": " + ec.message() + "; nothing was deleted");
-    return 1;
-  }
   ResetFARecords();
   FAFileType file;
-  int status = OpenCloseFAFile(BOPEN, file, copy, 0);
+  // Held alone for the job (a server store keeps its own locks).
+  int status = OpenCloseFAFile(BOPEN, file, path, RMPathOnServer(path) ? 0 : -4);
+  if (status != 0) {
+    const std::string server = RMStoreMessage();
+    ToolReason("delete", "cannot open the entity file " + path + " (" + RecordStatusText(status) + ")" +
+                             (server.empty() ? "" : " (" + server + ")") + "; nothing was deleted");
+    return 1;
+  }
   std::string reason;
-  if (status != 0) reason = "cannot open " + path + " as an entity file (" + RecordStatusText(status) + ")";
   std::vector<std::string> books;
   std::set<std::string> present;
+  status = ReadBooksAndAssets(file.Slot, books, present);
+  if (status != 0) reason = "reading " + path + " stopped (" + RecordStatusText(status) + ")";
+  std::string none, key;
+  bool inTransaction = false;
   if (status == 0) {
-    status = ReadBooksAndAssets(file.Slot, books, present);
-    if (status != 0) reason = "reading " + path + " stopped (" + RecordStatusText(status) + ")";
+    status = BtrieveFar(BBEGINTRANSACTION, file.Slot, none, key, 0);
+    inTransaction = status == 0;
+    if (status != 0) reason = "cannot begin the change of " + path + " (" + RecordStatusText(status) + ")";
   }
   for (const std::string& a : assets) {
     if (status != 0) break;
@@ -97,20 +95,13 @@ int CmdDelete(const std::vector<std::string>& args) {
     status = DeleteAssetRecords(file.Slot, asset, books);
     if (status != 0) reason = "asset " + a + ": a record could not be deleted (" + RecordStatusText(status) + ")";
   }
-  const int closeStatus = OpenCloseFAFile(BCLOSE, file, copy, 0);
-  if (status == 0 && closeStatus != 0) {
-    status = closeStatus;
-    reason = "cannot close the copy of " + path + " (" + RecordStatusText(status) + ")";
-  }
   if (status == 0) {
-    fs::rename(copy, path, ec);
-    if (ec) {
-      status = 1;
-      reason = "cannot replace " + path + ": " + ec.message();
-    }
+    status = BtrieveFar(BENDTRANSACTION, file.Slot, none, key, 0);
+    inTransaction = status != 0;
+    if (status != 0) reason = "cannot commit the change of " + path + " (" + RecordStatusText(status) + ")";
   }
-  fs::remove(copy, ec);
-  fs::remove(copy + ".lck", ec);
+  if (inTransaction) BtrieveFar(BABORTTRANSACTION, file.Slot, none, key, 0);
+  OpenCloseFAFile(BCLOSE, file, path, 0);
   if (status != 0) {
     ToolReason("delete", reason + "; nothing was deleted");
     return 1;
