@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -530,6 +531,90 @@ int OpenLockFile(const std::string& dosPath, int mode, RMOpenFile& f) {
   return LockRange(f.LockFd, 0, F_RDLCK, false) ? RMS_OK : RMS_FILE_LOCKED;
 }
 
+// A host path as an SQLite URI file name: the characters a URI gives a
+// meaning to are escaped.
+std::string UriOf(const std::string& host) {
+  std::string uri = "file:";
+  for (const char c : host) {
+    if (c == '%' || c == '?' || c == '#') {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+      uri += esc;
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// The schema entries of a file of ours: the two tables exactly as created
+// and the indexes of the keys. Anything else (a view or a virtual table in
+// the place of a table, a trigger, a table of another shape) makes the file
+// someone else's.
+bool OurSchemaEntry(const std::string& type, const std::string& name, const std::string& table,
+                    const std::string& sql) {
+  if (type == "table") {
+    if (name == "fwd_meta") return sql == "CREATE TABLE fwd_meta(name TEXT PRIMARY KEY, value BLOB)";
+    if (name == "records")
+      return sql == "CREATE TABLE records(recno INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL)";
+    return name == "sqlite_sequence";
+  }
+  if (type == "index") return (table == "records" && name.rfind("key", 0) == 0) || (table == "fwd_meta" && sql.empty());
+  return false;
+}
+
+// Looks at a file before anything is opened for writing: a file that is not
+// ours is never written, locked or given a lock file. Its first bytes must
+// be an SQLite header in rollback-journal mode (a WAL database is never
+// ours, and opening it for writing would merge its log into it); then a
+// connection that cannot write (immutable while a journal lies beside the
+// file, so that nothing is rolled back yet) reads the schema, whose
+// entries must be ours, with every read bounded. 0, 30 or 85.
+int CheckOurs(const std::string& host) {
+  unsigned char header[100] = {};
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return RMS_ACCESS_DENIED;
+  const ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    return RMS_NOT_RM_FILE;
+  if (header[18] != 1 || header[19] != 1) return RMS_NOT_RM_FILE;  // WAL (2), or unknown
+  struct stat js {};
+  const bool journal = ::stat((host + "-journal").c_str(), &js) == 0 && js.st_size > 0;
+  sqlite3* db = nullptr;
+  const std::string uri = UriOf(host) + (journal ? "?immutable=1" : "?mode=ro");
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return RMS_NOT_RM_FILE;
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 16);
+  sqlite3_busy_timeout(db, 100);
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master LIMIT 65", -1, &st, nullptr);
+  int status = rc == SQLITE_OK ? RMS_OK : RMS_NOT_RM_FILE;
+  int entries = 0;
+  bool meta = false, records = false;
+  auto text = [&](int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  while (status == RMS_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const std::string type = text(0), name = text(1), table = text(2), sql = text(3);
+    if (++entries > 64 || !OurSchemaEntry(type, name, table, sql)) status = RMS_NOT_RM_FILE;
+    meta = meta || (type == "table" && name == "fwd_meta");
+    records = records || (type == "table" && name == "records");
+  }
+  if (status == RMS_OK && rc != SQLITE_DONE)
+    status = (StatusFromSqlite(rc) == RMS_FILE_LOCKED) ? RMS_FILE_LOCKED : RMS_NOT_RM_FILE;
+  if (status == RMS_OK && !(meta && records)) status = RMS_NOT_RM_FILE;
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  return status;
+}
+
 int DoOpen(std::string& posBlock, std::string& keyBuffer, int mode) {
   RMSTATE.LastOpenMode = mode;
   std::string dosPath = PathFromKeyBuffer(keyBuffer);
@@ -539,6 +624,33 @@ int DoOpen(std::string& posBlock, std::string& keyBuffer, int mode) {
   if (err != 0) return StatusFromDosError(err);
   struct stat stt {};
   if (::stat(host.c_str(), &stt) != 0 || !S_ISREG(stt.st_mode)) return RMS_FILE_NOT_FOUND;
+
+  // A file held exclusively elsewhere (an import writing it) is in use: it
+  // is not looked at meanwhile, since it may be half written.
+  std::string lockHost;
+  if (DosMapPath(dosPath + ".lck", lockHost) == 0) {
+    const int probe = ::open(lockHost.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+      struct flock fl {};
+      fl.l_type = F_RDLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 0;
+      fl.l_len = 1;
+      const bool held = ::fcntl(probe, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_WRLCK;
+      ::close(probe);
+      if (held) return RMS_FILE_LOCKED;
+    }
+  }
+  int ours = CheckOurs(host);
+  // A journal left by a writer that was killed is rolled back by the open;
+  // until then the file alone may not read whole. A file with our lock file
+  // beside it has been opened by this store before: the open rolls the
+  // journal back and reads the file's metadata as for any other.
+  struct stat seen {};
+  if (ours == RMS_NOT_RM_FILE && ::stat((host + "-journal").c_str(), &seen) == 0 && !lockHost.empty() &&
+      ::stat(lockHost.c_str(), &seen) == 0)
+    ours = RMS_OK;
+  if (ours != RMS_OK) return ours;
 
   auto* f = new RMOpenFile;
   f->HostPath = host;

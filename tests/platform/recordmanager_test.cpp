@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -297,6 +299,53 @@ TEST_F(RecordManagerTest, FilesThatAreNotOursAnswer30AndStayUnchanged) {
     EXPECT_EQ(RMOpenFileCount(), 0) << name;
     EXPECT_EQ(ReadHostFile(Host(name)), before) << name;
   }
+}
+
+// Files made to look like ours: each is refused with 30 before anything
+// opens it for writing, and no byte of it (nor of its log) changes, nor does
+// a lock file appear beside it. A database in WAL mode whose log still
+// holds rows: an open for writing would merge the log into it. A "records"
+// that is a view over a huge recursive query: refused before any row is
+// read, at once. A records table of another shape, and one of ours with a
+// trigger added.
+TEST_F(RecordManagerTest, ForeignFilesAreLookedAtWithoutBeingWritten) {
+  MakeFile();
+  ResetRMState();
+  const std::string ours = ReadHostFile(Host("SMALL.BTV"));
+  auto make = [&](const std::string& name, const std::string& sql, bool keepOpen = false) -> sqlite3* {
+    WriteHostFile(Host(name), ours);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(Host(name).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << name;
+    if (keepOpen) return db;
+    sqlite3_close(db);
+    return nullptr;
+  };
+  make("VIEW.BTV",
+       "DROP TABLE records; CREATE VIEW records AS WITH RECURSIVE n(recno) AS (SELECT 1 UNION ALL "
+       "SELECT recno + 1 FROM n) SELECT recno, randomblob(512) AS data FROM n;");
+  make("SHAPE.BTV", "DROP TABLE records; CREATE TABLE records(recno INTEGER PRIMARY KEY, data TEXT, more BLOB);");
+  make("TRIGGER.BTV", "CREATE TRIGGER t AFTER INSERT ON records BEGIN DELETE FROM records; END;");
+  // The WAL database stays open elsewhere, so that its log is not merged
+  // on close and holds the last rows.
+  sqlite3* wal = make("WAL.BTV",
+                      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                      "INSERT INTO fwd_meta VALUES('note', zeroblob(100));",
+                      true);
+  for (const char* name : {"VIEW.BTV", "SHAPE.BTV", "TRIGGER.BTV", "WAL.BTV"}) {
+    const std::string before = ReadHostFile(Host(name));
+    const std::string beforeLog = ReadHostFile(Host(std::string(name) + "-wal"));
+    Path = std::string("C:\\") + name;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Open(), 30) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
+    EXPECT_EQ(RMOpenFileCount(), 0) << name;
+    EXPECT_TRUE(ReadHostFile(Host(name)) == before) << name;
+    EXPECT_TRUE(ReadHostFile(Host(std::string(name) + "-wal")) == beforeLog) << name;
+    EXPECT_FALSE(std::filesystem::exists(Host(std::string(name) + ".lck"))) << name;
+  }
+  EXPECT_FALSE(ReadHostFile(Host("WAL.BTV-wal")).empty()) << "the log held rows";
+  sqlite3_close(wal);
 }
 
 TEST_F(RecordManagerTest, AStoredRecordOfTheWrongLengthIsReportedAndPassedOver) {
