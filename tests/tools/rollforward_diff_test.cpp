@@ -1,11 +1,13 @@
 // The roll-forward's invariant over generated assets: projected year k of
-// an entity whose current year is 1995 holds exactly what the import stores
-// for the same asset in an entity whose current year is 1994 + k, field by
-// field of every array form, in the three books, for k up to 6.
+// an entity whose current year is Y holds exactly what the import stores
+// for the same asset in an entity whose current year is Y - 1 + k, field by
+// field of every array form, in the three books, for k up to 6. Y is 1995
+// for the assets of the earlier law, 2019 and 2021 for those of the current
+// law (the special allowance, today's car caps and section 179 limits).
 //
 // The assets come from rollforward_gen.h; FWD_ROLL_ASSETS and
-// FWD_ROLL_SEED set their number (default 300) and seed (see the README for
-// a larger run).
+// FWD_ROLL_SEED set their number (default 300 for 1995, 150 for each
+// current-law era) and seed (see the README for a larger run).
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -132,18 +134,20 @@ int EnvInt(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-TEST(RollForward, ProjectedYearsEqualTheImportAtThatYearForGeneratedAssets) {
-  const int count = EnvInt("FWD_ROLL_ASSETS", 300);
-  const uint32_t seed = static_cast<uint32_t>(EnvInt("FWD_ROLL_SEED", 19951231));
-  const std::string csv = rollgen::ImportRows(count, seed);
-  Scratch s("rollforward_diff");
+// Compares the projected years of the era's first entity with the imports
+// of the later years.
+void CompareEra(const rollgen::Era& era, int defaultCount) {
+  const int count = EnvInt("FWD_ROLL_ASSETS", defaultCount);
+  const uint32_t seed = static_cast<uint32_t>(EnvInt("FWD_ROLL_SEED", static_cast<int>(era.Seed)));
+  const std::string csv = rollgen::ImportRows(era, count, seed);
+  Scratch s(std::string("rollforward_diff_") + era.Name);
   // The import shares each year's section 179 limits across the entity;
   // the projection limits every asset on its own. The assets whose expense
   // the import's sharing cut (it names them) are left out of the comparison.
   std::set<Key> sharedCuts;
   for (int k = 1; k <= Years; ++k) {
     std::string err;
-    ImportAt(s, "FA" + std::to_string(k) + ".BTV", 1994 + k, csv, &err);
+    ImportAt(s, "FA" + std::to_string(k) + ".BTV", era.FirstYear - 1 + k, csv, &err);
     SharedSec179Cuts(err, sharedCuts);
   }
   LoadTables();
@@ -168,8 +172,8 @@ TEST(RollForward, ProjectedYearsEqualTheImportAtThatYearForGeneratedAssets) {
         if (!diff.empty() && failures++ < 40) {
           std::string text;
           for (const std::string& d : diff) text += "\n  " + d;
-          ADD_FAILURE() << "asset " << QPTRIM(asset) << " book " << book << " year " << k << " (" << 1994 + k
-                        << "):" << text;
+          ADD_FAILURE() << "asset " << QPTRIM(asset) << " book " << book << " year " << k << " ("
+                        << era.FirstYear - 1 + k << "):" << text;
           break;
         }
       }
@@ -178,6 +182,16 @@ TEST(RollForward, ProjectedYearsEqualTheImportAtThatYearForGeneratedAssets) {
   OpenCloseFAFile(1, FAFile, first, 0);
   EXPECT_EQ(failures, 0) << "of " << compared << " asset-book-years";
   EXPECT_GT(compared, count * 3 * (Years - 1) / 2);
+}
+
+TEST(RollForward, ProjectedYearsEqualTheImportAtThatYearForGeneratedAssets) { CompareEra(rollgen::Classic, 300); }
+
+TEST(RollForward, CurrentLawFrom2019ProjectedYearsEqualTheImportAtThatYear) {
+  CompareEra(rollgen::CurrentLaw2019, 150);
+}
+
+TEST(RollForward, CurrentLawFrom2021ProjectedYearsEqualTheImportAtThatYear) {
+  CompareEra(rollgen::CurrentLaw2021, 150);
 }
 
 }  // namespace
