@@ -19,6 +19,7 @@
 #include "database/entity.h"
 #include "database/records.h"
 #include "platform/chain/common.h"
+#include "database/runtime/errors.h"
 #include "database/runtime/trace.h"
 #include "driver/chain.h"
 #include "driver/driver.h"
@@ -92,7 +93,7 @@ struct WorkerResult {
   int64_t ReadFailStatus = 0;
   std::string ReadFailAsset, ReadFailBook, MasterNumber;
   std::vector<ProjectionState::LeftOutAsset> LeftOut;
-  std::vector<std::string> Warnings;
+  std::vector<DeferredMessage> Messages;  // warnings and exception screens, in order
 };
 
 std::string Pack(const WorkerResult& r) {
@@ -113,8 +114,13 @@ std::string Pack(const WorkerResult& r) {
     w.Text(a.Reason);
     w.Int(a.Year);
   }
-  w.Int(static_cast<int64_t>(r.Warnings.size()));
-  for (const auto& s : r.Warnings) w.Text(s);
+  w.Int(static_cast<int64_t>(r.Messages.size()));
+  for (const auto& m : r.Messages) {
+    w.Int(m.Kind);
+    w.Text(m.Text);
+    w.Int(m.Status);
+    w.Text(m.Module);
+  }
   return w.Bytes;
 }
 
@@ -139,7 +145,14 @@ bool Unpack(const std::string& bytes, WorkerResult& r) {
     r.LeftOut.push_back(a);
   }
   const int64_t m = rd.Int();
-  for (int64_t i = 0; rd.Ok && i < m; ++i) r.Warnings.push_back(rd.Text());
+  for (int64_t i = 0; rd.Ok && i < m; ++i) {
+    DeferredMessage d;
+    d.Kind = static_cast<char>(rd.Int());
+    d.Text = rd.Text();
+    d.Status = static_cast<int>(rd.Int());
+    d.Module = rd.Text();
+    r.Messages.push_back(d);
+  }
   return rd.Ok;
 }
 
@@ -170,7 +183,7 @@ struct WorkerSide {
   int Index = 0;         // 1 for the first range
   bool KillSelf = false; // FWD_TEST_KILL_WORKER names this worker
   int64_t Done = 0;
-  std::vector<std::string> Warnings;
+  std::vector<DeferredMessage> Messages;
 };
 WorkerSide WORKER;
 
@@ -193,7 +206,7 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
   // For the tests of a worker that dies: FWD_TEST_KILL_WORKER=k kills
   // worker k (1 = the first range) after its first asset.
   if (const char* v = std::getenv("FWD_TEST_KILL_WORKER")) WORKER.KillSelf = std::atoi(v) == index;
-  DeferredWarnings = &WORKER.Warnings;
+  DeferredMessages = &WORKER.Messages;
 
   // The main process's connection to the entity file stays the main
   // process's; the worker reads through its own.
@@ -222,7 +235,7 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
   r.ReadFailBook = Projection.ReadFailBook;
   r.MasterNumber = DRIVER.MasterNumber;
   r.LeftOut = Projection.LeftOut;
-  r.Warnings = WORKER.Warnings;
+  r.Messages = WORKER.Messages;
   const bool sent = SendMessage(fd, 'R', Pack(r));
   // No clean-up of the main process's state (files, terminal, common
   // block) runs here: _exit leaves all of it alone.
@@ -371,7 +384,10 @@ void JoinResults() {
     AddCentTotals(P.Totals, r.Totals);
     if (!r.MasterNumber.empty()) DRIVER.MasterNumber = r.MasterNumber;
     P.LeftOut.insert(P.LeftOut.end(), r.LeftOut.begin(), r.LeftOut.end());
-    for (const std::string& text : r.Warnings) DISPWARN(text);
+    for (const DeferredMessage& m : r.Messages) {
+      if (m.Kind == 'E') DISPERR(m.Text, m.Status, m.Module);
+      else DISPWARN(m.Text);
+    }
     if (r.ReadFailStatus != 0) {
       P.ReadFailStatus = static_cast<int>(r.ReadFailStatus);
       P.ReadFailAsset = r.ReadFailAsset;

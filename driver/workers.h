@@ -23,7 +23,8 @@ int ProjectionJobs(int assets);
 // the workers ran: the run state holds the joined result as if this process
 // had walked every range itself (counts, found flags, totals, the masters
 // left out, the first record that could not be read, the assets left out),
-// and each worker's warnings were shown in range order. A worker that ended
+// and each worker's warnings and exception screens were shown in range
+// order. A worker that ended
 // without its result (a crash, a kill) ends every other worker and leaves
 // DRIVER.WorkerFailure set.
 bool ParallelAssetLoop();

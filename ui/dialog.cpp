@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "database/runtime/errors.h"
 #include "database/runtime/trace.h"
 #include "database/runtime/sysctl.h"
 #include "ui/help.h"
@@ -348,12 +349,10 @@ std::string LastWarning;
 
 std::string LastWarningText() { return LastWarning; }
 
-std::vector<std::string>* DeferredWarnings = nullptr;
-
 int DISPWARN(std::string_view message) {
   const TraceToolkit trace("QDIALOG/DispWarn%");
-  if (DeferredWarnings != nullptr) {
-    DeferredWarnings->emplace_back(message);
+  if (DeferredMessages != nullptr) {
+    DeferredMessages->push_back({'W', std::string(message), 0, std::string()});
     return 1;
   }
   // A run without a terminal keeps what the screen said; the driver hands

@@ -83,11 +83,8 @@ void PUSHBUTTON(std::string_view helpTopic, const DBOXPARMTYPE& parms,
 // goes to the screen log (FWD_SCREEN_LOG) as "WARNING: " + its lines on one
 // line, and is kept as the last warning.
 int DISPWARN(std::string_view message);
-
-// In a worker process of the asset loop: warnings are kept here, in order,
-// instead of being shown; the main process shows them when the worker's
-// range is joined (nullptr: shown at once).
-extern std::vector<std::string>* DeferredWarnings;
+// (In a worker process of the asset loop the warning is kept, not shown:
+// see DeferredMessages in database/runtime/errors.h.)
 
 // A "|"-separated dialog message as one line (its lines trimmed, joined by
 // one blank).

@@ -165,8 +165,14 @@ void DISPDEBUGINFO() {
   ScreenLocate(1, 2, 0);
 }
 
+std::vector<DeferredMessage>* DeferredMessages = nullptr;
+
 void DISPERR(std::string_view message, int status, std::string_view module) {
   const TraceToolkit trace("TXDISPER/DispErr");
+  if (DeferredMessages != nullptr) {
+    DeferredMessages->push_back({'E', std::string(message), status, std::string(module)});
+    return;
+  }
   ScreenBeep();
   ScreenBeep();
   const std::string helpFile = TXCMPG() + "ERRHLP" + SYS(7);

@@ -8,12 +8,25 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr const char* SUPPORT_PHONE_QZ = "your software supplier";
 inline constexpr const char* SUPPORT_PHONE = "your software supplier";
 
 // The support telephone number for the installation's product family.
 std::string SupportPhone();
+
+// In a worker process of the asset loop the warnings (DISPWARN) and the
+// exception screens (DISPERR) are kept here, in the order they came,
+// instead of being shown; the main process shows them when it joins the
+// worker's range (nullptr: shown at once).
+struct DeferredMessage {
+  char Kind = 'W';          // 'W' a warning, 'E' an exception screen
+  std::string Text;
+  int Status = 0;           // 'E': status and module
+  std::string Module;
+};
+extern std::vector<DeferredMessage>* DeferredMessages;
 
 // Shows the exception screen for an unexpected failure and waits for Enter
 // (F1 help, Esc redraw, Alt+H file tables, Alt+S command shell, Alt+Q quit);

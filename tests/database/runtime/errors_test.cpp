@@ -111,3 +111,24 @@ TEST_F(ErrorsTest, FileTableScreenListsTheOpenFiles) {
   EXPECT_EQ(Row(17).substr(0, 1), "\xC4");
   OpenCloseDOSFile(1, fileNo, name, access, recLen, 0);
 }
+
+// In a worker of the asset loop, warnings and exception screens are kept in
+// the order they came and nothing is drawn; the main process shows them.
+TEST_F(ErrorsTest, AWorkersWarningsAndExceptionScreensAreKeptInOrder) {
+  std::vector<DeferredMessage> kept;
+  DeferredMessages = &kept;
+  const std::string before = Row(6);
+  EXPECT_EQ(DISPWARN("First|warning"), 1);
+  DISPERR("Unexpected", 53, "FAPROCAL: DepCalc%");
+  DISPWARN("Second");
+  DeferredMessages = nullptr;
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].Kind, 'W');
+  EXPECT_EQ(kept[0].Text, "First|warning");
+  EXPECT_EQ(kept[1].Kind, 'E');
+  EXPECT_EQ(kept[1].Text, "Unexpected");
+  EXPECT_EQ(kept[1].Status, 53);
+  EXPECT_EQ(kept[1].Module, "FAPROCAL: DepCalc%");
+  EXPECT_EQ(kept[2].Text, "Second");
+  EXPECT_EQ(Row(6), before);  // nothing drawn
+}
