@@ -363,15 +363,6 @@ int ReadCalcTableSources(const std::string& directory, std::vector<CalcTableBloc
 
 int WriteCalcTablesFile(const std::string& path, const std::vector<uint8_t>& image) {
   TRACEPROC("TXDBXXAR/WriteCalcTablesFile%");
-  if (DosFileExists(path)) {
-    int err = DosKill(path);
-    if (err != 0) return err;
-  }
-  const int fileNo = DosFreeFile();
-  if (fileNo == 0) return DOSERR_TOO_MANY_FILES;
-  int err = DosOpen(fileNo, path, DOS_BINARY, DOS_ACCESS_WRITE);
-  if (err != 0) return err;
-  err = DosPut(fileNo, 1, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-  const int closeErr = DosClose(fileNo);
-  return err != 0 ? err : closeErr;
+  // A failed write (a full disk) leaves the tables file as it was.
+  return DosWriteWhole(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }

@@ -20,6 +20,7 @@
 //
 // Errors are the DOS/BASIC run-time error numbers below; 0 is success.
 #pragma once
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -146,6 +147,24 @@ int DosMkDir(std::string_view dosPath);
 // Renames a file (NAME ... AS): 53 when the old name does not exist, 58 when
 // the new name exists; both names must lie on the same drive's directory tree.
 int DosRename(std::string_view oldPath, std::string_view newPath);
+
+// Writes a whole file so that a reader finds the old contents or the new
+// ones, never a part: the bytes go to a name of their own beside the file,
+// are synced to the disk and take the file's name by a rename. On any
+// failure (a full disk, a failed rename) the old file stays as it was and
+// nothing is left beside it. 0 or the run-time error number.
+int DosWriteWhole(std::string_view dosPath, std::string_view bytes);
+// The process's file-creation mask.
+mode_t DosUmask();
+// Faults the tests inject into DosWriteWhole: the disk full after so many
+// bytes (-1: never), every write taking half of what it is given, the
+// rename failing.
+struct DosWriteFaultsType {
+  long FullAfter = -1;
+  bool ShortWrites = false;
+  bool FailRename = false;
+};
+extern DosWriteFaultsType DosWriteFaults;
 
 // Directory search. The pattern's last component may hold "?" (any one
 // character, or none at the end of the name or of the extension) and "*"

@@ -112,6 +112,7 @@ int64_t OffsetOf(const DosChannel& c, int64_t position) {
 }  // namespace
 
 void ResetDosState() {
+  DosWriteFaults = DosWriteFaultsType{};
   DosCloseAll();
   DOSSTATE = DosState{};
 }
@@ -381,4 +382,70 @@ int DosRename(std::string_view oldPath, std::string_view newPath) {
   if (lstat(to.c_str(), &st) == 0) return DOSERR_FILE_EXISTS;
   if (rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, DOSERR_PATH_FILE_ACCESS);
   return 0;
+}
+
+DosWriteFaultsType DosWriteFaults;
+
+namespace {
+
+// write(2) through the test seam: a disk that fills after so many bytes,
+// writes that take only part of what they are given.
+ssize_t SeamWrite(int fd, const char* data, size_t count, size_t& written) {
+  if (DosWriteFaults.FullAfter >= 0 && written + count > static_cast<size_t>(DosWriteFaults.FullAfter)) {
+    count = static_cast<size_t>(DosWriteFaults.FullAfter) > written ? DosWriteFaults.FullAfter - written : 0;
+    if (count == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  if (DosWriteFaults.ShortWrites && count > 1) count = (count + 1) / 2;
+  const ssize_t n = ::write(fd, data, count);
+  if (n > 0) written += static_cast<size_t>(n);
+  return n;
+}
+
+}  // namespace
+
+int DosWriteWhole(std::string_view dosPath, std::string_view bytes) {
+  std::string host;
+  if (const int rc = DosMapPath(dosPath, host); rc != 0) return rc;
+  const size_t slash = host.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  // A name of its own beside the file: two writers never share one.
+  std::string temp = host + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, DOSERR_PATH_FILE_ACCESS);
+  int err = 0;
+  size_t done = 0, written = 0;
+  while (err == 0 && done < bytes.size()) {
+    const ssize_t n = SeamWrite(fd, bytes.data() + done, bytes.size() - done, written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) err = DosErrorFromErrno(n < 0 ? errno : ENOSPC, DOSERR_DEVICE_IO);
+    else done += static_cast<size_t>(n);
+  }
+  // The old file's permissions, so that the new one is read as the old was.
+  struct stat st {};
+  if (err == 0 && ::stat(host.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  else if (err == 0) ::fchmod(fd, 0666 & ~DosUmask());
+  if (err == 0 && ::fsync(fd) != 0) err = DosErrorFromErrno(errno, DOSERR_DEVICE_IO);
+  if (::close(fd) != 0 && err == 0) err = DosErrorFromErrno(errno, DOSERR_DEVICE_IO);
+  if (err == 0 && (DosWriteFaults.FailRename || ::rename(temp.c_str(), host.c_str()) != 0))
+    err = DosWriteFaults.FailRename ? DOSERR_PATH_FILE_ACCESS : DosErrorFromErrno(errno, DOSERR_PATH_FILE_ACCESS);
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  // The rename itself reaches the disk with the directory.
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+mode_t DosUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
 }

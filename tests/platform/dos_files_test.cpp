@@ -1,6 +1,9 @@
 // File channels, deletion, renaming and the directory search.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/platform/dos_fixture.h"
 
 namespace {
@@ -190,3 +193,46 @@ TEST_F(DosFiles, DirectorySearchListsFilesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file of the directory, by name.
+std::vector<std::string> Listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A whole-file write meets a full disk, short writes or a rename that
+// fails: the old file stays byte for byte, and nothing is left beside it.
+// Short writes alone still give the whole new file.
+TEST_F(DosFiles, AWholeFileWriteLeavesTheOldFileOrTheNewOne) {
+  const std::string old = "OLD CONTENTS\r\n";
+  const std::string fresh(200000, 'n');
+  const struct {
+    const char* what;
+    DosWriteFaultsType faults;
+    int status;
+  } cases[] = {
+      {"no fault", {}, 0},
+      {"disk full at the start", {0, false, false}, DOSERR_DISK_FULL},
+      {"disk full in the middle", {65536, false, false}, DOSERR_DISK_FULL},
+      {"short writes", {-1, true, false}, 0},
+      {"short writes, then full", {100000, true, false}, DOSERR_DISK_FULL},
+      {"rename fails", {-1, false, true}, DOSERR_PATH_FILE_ACCESS},
+  };
+  for (const auto& k : cases) {
+    WriteFile(c / "TABLES.DAT", old);
+    DosWriteFaults = k.faults;
+    EXPECT_EQ(DosWriteWhole("C:\\TABLES.DAT", fresh), k.status) << k.what;
+    DosWriteFaults = DosWriteFaultsType{};
+    EXPECT_TRUE(ReadFile(c / "TABLES.DAT") == (k.status == 0 ? fresh : old)) << k.what;
+    EXPECT_EQ(Listing(c), std::vector<std::string>{"TABLES.DAT"}) << k.what;
+  }
+  // A new file is made the same way.
+  EXPECT_EQ(DosWriteWhole("C:\\NEW.DAT", "x"), 0);
+  EXPECT_EQ(ReadFile(c / "NEW.DAT"), "x");
+}

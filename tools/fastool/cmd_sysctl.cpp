@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "database/runtime/trace.h"
+#include "platform/dos/dos.h"
 #include "tools/fastool/fastool.h"
 #include "util/cli.h"
 
@@ -71,21 +72,10 @@ int CmdSysctl(const std::vector<std::string>& args) {
   std::string item = value;
   item.resize(10, ' ');
   block.replace(at, 10, item);
-  // Written beside the file and renamed, so a failed write leaves the old one.
-  const std::string tmp = path + ".new";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << block;
-    out.close();
-    if (!out) {
-      std::remove(tmp.c_str());
-      ToolReason("sysctl", "cannot write " + path);
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    ToolReason("sysctl", "cannot write " + path);
+  // Written beside the file under a name of its own, synced and renamed, so
+  // a failed write leaves the old one.
+  if (const int err = DosWriteWhole(path, block); err != 0) {
+    ToolReason("sysctl", "cannot write " + path + " (error " + std::to_string(err) + ")");
     return 1;
   }
   return 0;
