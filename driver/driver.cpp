@@ -153,6 +153,10 @@ void ReportUnusableMaster(const std::string& what) {
 
 namespace {
 
+// Assets read in one read transaction: each lock and unlock of the file is
+// a system call that the workers' processes take in turn.
+constexpr int AssetsPerReadTransaction = 16;
+
 // The read transaction of one asset in the asset loop (see AssetLoop).
 struct AssetReadTransaction {
   bool Open = false;
@@ -188,10 +192,11 @@ void WalkAssets(const std::string& from, const std::string& stopAt) {
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
   FAMasterAsset.AssetNumber = from;
-  // Each asset (its master and every record of its books) is read in one
-  // read transaction: one snapshot, one shared lock; other workstations'
-  // writers get in between two assets.
+  // A batch of assets (their masters and every record of their books) is
+  // read in one read transaction: one snapshot, one shared lock; other
+  // workstations' writers get in between two batches (a few milliseconds).
   AssetReadTransaction read;
+  int inBatch = 0;  // assets read in the open transaction
   read.Begin();
   int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
   const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
@@ -219,9 +224,16 @@ void WalkAssets(const std::string& from, const std::string& stopAt) {
       ShowAssetProgress();
       DRIVER.AnyAssetProcessed = 1;
       GetAssetInfo();
-      read.End();
+      // The transaction ends after a batch of assets, and before any
+      // question to the user, so that the file is never held while the run
+      // waits.
+      const bool keyWaiting = ScreenKeyWaiting();
+      if (++inBatch >= AssetsPerReadTransaction || keyWaiting) {
+        read.End();
+        inBatch = 0;
+      }
       WorkerAssetDone();
-      if (ScreenKeyWaiting()) {
+      if (keyWaiting) {
         const std::string key = ScreenInkey();  // any other key is dropped
         if (key == "\x1b") UserAbort();
       }
