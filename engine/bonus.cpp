@@ -1,7 +1,7 @@
 // The special depreciation allowance. See engine/bonus.h.
 #include "engine/bonus.h"
 
-#include <cmath>
+#include <cctype>
 #include <string>
 
 #include "database/records.h"
@@ -9,6 +9,7 @@
 #include "engine/context.h"
 #include "engine/dates.h"
 #include "engine/exec_slots.h"
+#include "engine/sec179.h"
 #include "engine/tables.h"
 #include "util/util.h"
 
@@ -25,14 +26,11 @@ char Flag(const std::string& text) {
   return ' ';
 }
 
-double TableDate(double yyyymmdd) {
-  const double y = std::floor(yyyymmdd / 10000);
-  const double md = yyyymmdd - y * 10000;
-  const double m = std::floor(md / 100);
-  return CMToJulian(m * 1000000 + (md - m * 100) * 10000 + y);
-}
-bool Within(double julian, double from, double to) {
-  return !Below(julian, TableDate(from)) && !Above(julian, TableDate(to));
+// The table's dates as Julian day numbers, [row][column 1 to 4, 7, 8].
+JulianMemo BonusDates[kBonusRows + 1][9];
+bool Within(double julian, int row, int fromColumn, int toColumn) {
+  return !Below(julian, MemoJulian(BonusDates[row][fromColumn], bonus(row, fromColumn))) &&
+         !Above(julian, MemoJulian(BonusDates[row][toColumn], bonus(row, toColumn)));
 }
 
 // Column numbers of the table `bonus`.
@@ -69,8 +67,7 @@ double AcquiredJulian() {
 int BonusRow(double acquiredJulian, double inServiceJulian) {
   for (int r = 1; r <= kBonusRows; ++r) {
     if (Is(bonus(r, AcquiredFrom), 0)) continue;
-    if (Within(acquiredJulian, bonus(r, AcquiredFrom), bonus(r, AcquiredTo)) &&
-        Within(inServiceJulian, bonus(r, PlacedFrom), bonus(r, PlacedTo)))
+    if (Within(acquiredJulian, r, AcquiredFrom, AcquiredTo) && Within(inServiceJulian, r, PlacedFrom, PlacedTo))
       return r;
   }
   return 0;
@@ -87,7 +84,7 @@ double SpecialAllowanceRate() {
   const double elective = bonus(row, ElectivePercent);
   if (Above(elected, 0) && Above(elective, 0) && Is(elected, elective)) {
     const double from = bonus(row, ElectionYearFrom);
-    if (Is(from, 0) || Within(TaxYearEndParts.Julian, from, bonus(row, ElectionYearTo))) pct = elective;
+    if (Is(from, 0) || Within(TaxYearEndParts.Julian, row, ElectionYearFrom, ElectionYearTo)) pct = elective;
   }
   return pct / 100;
 }

@@ -29,30 +29,6 @@ bool Is(double a, double b) { return CompareTolerant(a, b) == 0; }
 bool Above(double a, double b) { return CompareTolerant(a, b) > 0; }
 bool Below(double a, double b) { return CompareTolerant(a, b) < 0; }
 
-// A date of the limit tables (YYYYMMDD) as a Julian day number.
-double TableDateJulian(double yyyymmdd) {
-  const double y = std::floor(yyyymmdd / 10000);
-  const double md = yyyymmdd - y * 10000;
-  const double m = std::floor(md / 100);
-  const double d = md - m * 100;
-  return CMToJulian(m * 1000000 + d * 10000 + y);
-}
-
-// The Julian day number of a table date, kept with the date it was made
-// from: the tables are read for every asset and year, their dates change
-// only when a table is loaded again, and then the date no longer matches
-// and is converted anew.
-struct JulianMemo {
-  double Date = -1;
-  double Julian = 0;
-};
-double MemoJulian(JulianMemo& memo, double yyyymmdd) {
-  if (memo.Date != yyyymmdd) {
-    memo.Julian = TableDateJulian(yyyymmdd);
-    memo.Date = yyyymmdd;
-  }
-  return memo.Julian;
-}
 
 // The row of a date-keyed limit table whose range holds the date, of the
 // given kind (column `kindColumn`, 0 = no kind column). Rows whose first
@@ -103,6 +79,22 @@ void ApplyAutoCapTo179() {
 }
 
 }  // namespace
+
+double TableDateJulian(double yyyymmdd) {
+  const double y = std::floor(yyyymmdd / 10000);
+  const double md = yyyymmdd - y * 10000;
+  const double m = std::floor(md / 100);
+  const double d = md - m * 100;
+  return CMToJulian(m * 1000000 + d * 10000 + y);
+}
+
+double MemoJulian(JulianMemo& memo, double yyyymmdd) {
+  if (memo.Date != yyyymmdd) {
+    memo.Julian = TableDateJulian(yyyymmdd);
+    memo.Date = yyyymmdd;
+  }
+  return memo.Julian;
+}
 
 int AutoLimRow(double inServiceJulian, bool* beyond) { return AutoLimRowFor(inServiceJulian, 1, beyond); }
 

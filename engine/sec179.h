@@ -36,6 +36,17 @@ int AutoLimRowFor(double inServiceJulian, int kind, bool* beyond = nullptr);
 // given Julian day: 0 before the first row (no expense); after the last row
 // the last row, with *beyond set.
 int Lim179Row(double taxYearBeginJulian, bool* beyond = nullptr);
+// A date of the limit tables (YYYYMMDD) as a Julian day number, and the
+// same kept with the date it was made from: the tables are read for every
+// asset and year, their dates change only when a table is loaded again, and
+// then the date no longer matches and is converted anew.
+double TableDateJulian(double yyyymmdd);
+struct JulianMemo {
+  double Date = -1;
+  double Julian = 0;
+};
+double MemoJulian(JulianMemo& memo, double yyyymmdd);
+
 // The last year the car caps and the section 179 limits know.
 int AutoLimLastYear();
 // The section 179 limit of a heavy sport utility vehicle placed in service
