@@ -18,7 +18,7 @@ constexpr int MinAssetsPerWorker = 500;
 int ProjectionJobs(int assets);
 
 // The asset loop over workers. false when the run takes one worker (a small
-// range, one core, FWD_JOBS=1, the entity on the database server) or the
+// range, one core, FWD_JOBS=1) or the
 // workers could not be started: then nothing was projected yet. true when
 // the workers ran: the run state holds the joined result as if this process
 // had walked every range itself (counts, found flags, totals, the masters
