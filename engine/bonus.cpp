@@ -91,11 +91,10 @@ double SpecialAllowanceRate() {
 
 // Property that takes the allowance has no AMT adjustment of its
 // depreciation (IRC sec. 168(k)(2)(G)): the AMT book's 150 % declining
-// balance of a 200 % class runs at the regular 200 %.
-void NoAmtAdjustment(bool tookAllowance) {
-  if (!tookAllowance || QPTRIM(FAMethAsset.BookCode) != "AM" || AssetText[AT::MethodCode] != "MDB") return;
-  const std::string& conv = AssetText[AT::ConventionCode];
-  if (conv == "A" || conv == "B" || conv == "C" || conv == "D") WorkValue[WV::DbRate] = 2.0;
+// balance of a 200 % class runs at the regular 200 %. After the switch to
+// straight line the rate comes from PriorMethodRate, by the same rule.
+void NoAmtAdjustment() {
+  if (NoAmtAdjustmentApplies() && AssetText[AT::MethodCode] == "MDB") WorkValue[WV::DbRate] = 2.0;
 }
 
 void SpecialAllowance() {
@@ -104,7 +103,7 @@ void SpecialAllowance() {
   // retired portion takes its share of it.
   if (!Is(AssetValue[AV::YearInLife], 1)) {
     AssetValue[AV::RetiredBonus] = AssetValue[AV::BonusAmount] * WorkValue[WV::RetiredFraction];
-    NoAmtAdjustment(Above(AssetValue[AV::BonusRatePct], 0));
+    NoAmtAdjustment();
     return;
   }
   // The year placed in service: property that leaves in that year takes no
@@ -118,7 +117,13 @@ void SpecialAllowance() {
       BRound(rate * MaxDbl(0, cost * AssetValue[AV::BusinessUsePct] - s179) * staying, RoundPlaces);
   AssetValue[AV::BonusFull] = BRound(rate * MaxDbl(0, cost - s179) * staying, RoundPlaces);
   AssetValue[AV::RetiredBonus] = 0;
-  NoAmtAdjustment(Above(rate, 0));
+  NoAmtAdjustment();
+}
+
+bool NoAmtAdjustmentApplies() {
+  if (!Above(AssetValue[AV::BonusRatePct], 0) || QPTRIM(FAMethAsset.BookCode) != "AM") return false;
+  const std::string& conv = AssetText[AT::ConventionCode];
+  return conv == "A" || conv == "B" || conv == "C" || conv == "D";
 }
 
 double FirstYearAllowance() { return AssetValue[AV::Sec179Expense] + AssetValue[AV::BonusAmount]; }

@@ -20,6 +20,12 @@ double SpecialAllowanceRate();
 // later year the loaded amounts stand.
 void SpecialAllowance();
 
+// Whether the asset and book being computed have no AMT adjustment of their
+// depreciation because the asset took the allowance (IRC sec. 168(k)(2)(G)):
+// the AMT book of a 200 % class ("A" to "D"), whose "MDB" then runs at the
+// regular 200 %, before and after its switch to straight line.
+bool NoAmtAdjustmentApplies();
+
 // What the basis loses before its depreciation: the section 179 expense and
 // the allowance, on the business-use and on the full basis.
 double FirstYearAllowance();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "database/runtime/trace.h"
+#include "engine/bonus.h"
 #include "engine/context.h"
 #include "engine/conventions.h"
 #include "util/util.h"
@@ -121,7 +122,10 @@ double PriorMethodRate() {
   const std::string& conv = AssetText[AT::ConventionCode];
   const bool realClass = conv == "E" || conv == "F";
   if (prior == "MCR") return realClass ? 1.5 : 2.0;
-  if (prior == "150" || prior == "MDB") return 1.5;
+  // The AMT book's "MDB" of property that took the special allowance ran at
+  // the regular rate (engine/bonus.cpp).
+  if (prior == "MDB") return NoAmtAdjustmentApplies() ? 2.0 : 1.5;
+  if (prior == "150") return 1.5;
   if (prior == "200") return 2.0;
   if (prior == "125") return 1.25;
   if (conv == "A" || conv == "B" || conv == "C" || conv == "D") return 2.0;

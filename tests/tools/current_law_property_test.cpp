@@ -5,7 +5,8 @@
 // property, real property; whole and partial retirements), imported into an
 // entity of 2019 and of 2021 and projected as the report projects them:
 // - the depreciation of all projected years plus the prior depreciation
-//   the import stored never exceeds the asset's cost, in any book;
+//   the import stored never exceeds the asset's business basis (cost times
+//   business use; the cost in the accounting book), in any book;
 // - a car's depreciation of a year (section 179 expense and the allowance
 //   included) never exceeds that year's cap times business use, the cap of
 //   the shipped table `autolim` for its kind, date placed in service and
@@ -91,19 +92,46 @@ void CheckEra(int firstYear, uint32_t defaultSeed) {
       for (size_t y = 0; y < years.size(); ++y) {
         const double d = years[y];
         ASSERT_TRUE(std::isfinite(d));
+        if (d < -0.005 && failures++ < 20) ADD_FAILURE() << "year " << firstYear + y << " depreciation " << d;
         total += d;
         const int k = firstYear + static_cast<int>(y) - a.Year + 1;  // recovery year
         if (car && k >= 1 && d > Cap(a, allowance, k) * a.Shared.Use / 100.0 + 0.01 && failures++ < 20)
           ADD_FAILURE() << "year " << firstYear + y << " depreciation " << d << " above the cap "
                         << Cap(a, allowance, k) << " times " << a.Shared.Use << " %";
       }
-      if (total > a.Cost + 0.01 && failures++ < 20)
+      // Within 5 cents: the straight line after the switch of a declining
+      // balance at reduced business use runs on the unrounded recomputed
+      // schedule, and its yearly amounts, each rounded, can end a few cents
+      // above the business basis (left as it is; see docs/tax-law.md).
+      const double basis = std::string(book) == "BK" ? a.Cost : a.Cost * a.Shared.Use / 100.0;
+      if (total > basis + 0.05 && failures++ < 20)
         ADD_FAILURE() << "prior " << before << " and projected depreciation " << total - before
-                      << " exceed the cost " << a.Cost;
+                      << " exceed the business basis " << basis;
     }
   }
   EXPECT_EQ(failures, 0);
   EXPECT_GT(cars, count / 10);
+}
+
+// The AMT book's "MDB" of a 5-year machine that took the allowance runs at
+// the regular 200 % also after its switch to straight line, at a business
+// use below full. Cost 10,000 at 60 %: business basis 6,000; placed in
+// service 1 March 2023, 80 %: 4,800; left 1,200 at 200 % half-year:
+// 240 (+ 4,800), 384, 230.40, 138.24 (the switch: 345.60 / 2.5 years),
+// 138.24 (207.36 / 1.5), 69.12; in all 6,000. The straight line once ran on
+// a schedule recomputed at 150 % and took 199.92 and 99.96 in the last two
+// years, 92.52 more than the basis.
+TEST(CurrentLawProperty, AmtDecliningBalanceWithTheAllowanceKeepsTheRegularRateAfterItsSwitch) {
+  const std::string csv =
+      "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,BusinessUsePct\n"
+      "M1,AM,MDB,B,1245,2023-03-01,60,10000.00,60\n";
+  Scratch s("current_law_amt_switch");
+  ImportAt(s, "FA.BTV", 2023, csv);
+  LoadTables();
+  const std::vector<double> years = Projected(s.Path("FA.BTV"), "M1", "AM");
+  const double expected[] = {5040.00, 384.00, 230.40, 138.24, 138.24, 69.12, 0};
+  for (size_t y = 0; y < sizeof expected / sizeof expected[0]; ++y)
+    EXPECT_NEAR(years[y], expected[y], 0.005) << "year " << 2023 + y;
 }
 
 TEST(CurrentLawProperty, NoAssetRecoversMoreThanItsCostAndNoCarMoreThanItsCapFrom2019) {
