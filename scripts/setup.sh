@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libncurses-dev
       nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-      libpq-dev postgresql libxlsxwriter-dev zlib1g-dev python3-openpyxl chromium)
+      libpq-dev postgresql libxlsxwriter-dev zlib1g-dev python3-openpyxl chromium
+      clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

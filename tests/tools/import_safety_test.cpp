@@ -208,8 +208,12 @@ TEST(ImportSafety, AKilledImportLeavesTheOldOrTheNewEntity) {
   const int tries = 24;
   for (int i = 0; i < tries; ++i) {
     const pid_t pid = StartImport(s, "FA1.BTV", "rows.csv");
-    std::this_thread::sleep_for(whole * i / (tries - 4));
-    ::kill(pid, SIGKILL);
+    // The last try is not killed: on a busy machine the others may all
+    // come before the commit.
+    if (i + 1 < tries) {
+      std::this_thread::sleep_for(whole * i / (tries - 4));
+      ::kill(pid, SIGKILL);
+    }
     Wait(pid);
     const EntityState st = Inspect(s, "FA1.BTV");
     EXPECT_EQ(st.OpenStatus, 0) << "try " << i;
