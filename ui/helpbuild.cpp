@@ -9,6 +9,7 @@
 #include "database/btrieve.h"
 #include "database/runtime/trace.h"
 #include "platform/dos/dos.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "platform/screen/screen.h"
 #include "util/cli.h"
 #include "ui/help.h"
@@ -188,14 +189,21 @@ int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName
   std::vector<HelpSourceTopic> topics;
   if (!ParseHelpSource(source, sourcePath, topics, message)) return DOSERR_BAD_RECORD_LENGTH;
 
+  // The file is built under a name of its own beside the old one and put
+  // in its place whole, so that a failure (a full disk) leaves the old help
+  // file; on the database server, where a file is a table, it is made in
+  // place.
+  const bool beside = !RMPathOnServer(helpFileName);
+  const std::string target = beside ? DosUniqueName(helpFileName) : helpFileName;
   std::string spec = BuildFileSpec(HELP_RECORD_LEN, 1, 0, 0, 0) + BuildKeySpec(1, 7, 0, 0, 0, 0);
-  int status = CreateBtrieveFile(helpFileName, spec, 0);
+  int status = CreateBtrieveFile(target, spec, beside ? 1 : 0);
   if (status != 0) {
     message = helpFileName + ": cannot be created (status" + NumText(status) + ")";
+    if (beside) DosKill(target);
     return status;
   }
   int16_t slot = 0;
-  std::string openKey = helpFileName + " ";
+  std::string openKey = target + " ";
   std::string none;
   status = BtrieveFar(BOPEN, slot, none, openKey, 0);
   for (const HelpSourceTopic& t : topics)
@@ -208,6 +216,14 @@ int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName
   if (slot != 0) {
     std::string closeKey;
     BtrieveFar(BCLOSE, slot, none, closeKey, 0);
+  }
+  if (beside) {
+    if (status == 0) {
+      status = DosReplace(target, helpFileName);
+      if (status != 0) message = helpFileName + ": cannot be replaced (error" + NumText(status) + ")";
+    }
+    if (status != 0) DosKill(target);
+    DosKill(target + ".lck");  // the lock file of the name it was built under
   }
   return status;
 }

@@ -154,6 +154,12 @@ int DosRename(std::string_view oldPath, std::string_view newPath);
 // failure (a full disk, a failed rename) the old file stays as it was and
 // nothing is left beside it. 0 or the run-time error number.
 int DosWriteWhole(std::string_view dosPath, std::string_view bytes);
+// A name beside dosPath that no other process or call uses (the path, the
+// process number and a count).
+std::string DosUniqueName(std::string_view dosPath);
+// Renames oldPath to newPath, replacing a file of that name in one step,
+// and syncs the directory. 0 or the run-time error number.
+int DosReplace(std::string_view oldPath, std::string_view newPath);
 // The process's file-creation mask.
 mode_t DosUmask();
 // Faults the tests inject into DosWriteWhole: the disk full after so many

@@ -449,3 +449,25 @@ mode_t DosUmask() {
   ::umask(m);
   return m;
 }
+
+std::string DosUniqueName(std::string_view dosPath) {
+  static unsigned counter = 0;
+  return std::string(dosPath) + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+int DosReplace(std::string_view oldPath, std::string_view newPath) {
+  std::string from;
+  std::string to;
+  if (const int rc = DosMapPath(oldPath, from); rc != 0) return rc;
+  if (const int rc = DosMapPath(newPath, to); rc != 0) return rc;
+  if (DosWriteFaults.FailRename) return DOSERR_PATH_FILE_ACCESS;
+  if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, DOSERR_PATH_FILE_ACCESS);
+  const size_t slash = to.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}

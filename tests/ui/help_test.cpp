@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+#include <algorithm>
 #include <sstream>
 #include <string>
 
 #include "database/btrieve.h"
 #include "ui/dialog.h"
+#include "platform/dos/dos.h"
 #include "ui/help.h"
 #include "ui/helpbuild.h"
 #include "ui/input.h"
@@ -74,6 +77,41 @@ class Help : public ::testing::Test {
     return s + std::string(60 - s.size(), ' ');
   }
 };
+
+// A help file is built beside the old one and takes its place whole: a
+// rebuild that fails at the last step leaves the old file and nothing
+// beside it; one that succeeds leaves the new file only.
+TEST_F(Help, ARebuildThatFailsLeavesTheOldHelpFile) {
+  const std::string file = MakeHelp("KEEPHLPQ", "@topic ONE width 60 lines 10 left 8\nOld text\n");
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  auto listing = [] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Dir()))
+      if (e.path().filename().string().rfind("KEEPHLPQ", 0) == 0) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string before = read(file);
+  const std::string src = Dir() + "KEEPHLPQ.txt";
+  std::ofstream(src) << "@topic ONE width 60 lines 10 left 8\nNew text\n";
+  const std::vector<std::string> files = listing();
+  std::string message;
+  DosWriteFaults.FailRename = true;
+  EXPECT_NE(BuildHelpFile(src, file, message), 0);
+  DosWriteFaults = DosWriteFaultsType{};
+  EXPECT_NE(message.find("cannot be replaced"), std::string::npos) << message;
+  EXPECT_TRUE(read(file) == before);
+  EXPECT_EQ(listing(), files);
+  EXPECT_EQ(BuildHelpFile(src, file, message), 0) << message;
+  EXPECT_FALSE(read(file) == before);
+  EXPECT_EQ(listing(), files);
+  std::remove(src.c_str());
+}
 
 TEST_F(Help, TwoPageTopicScrolls) {
   std::string file = MakeHelp("TESTHLPQ", "@topic TWO width 60 lines 10 left 8\n" + Lines(1, 15));
