@@ -68,6 +68,16 @@ double RetiredPortionDepr(double basis, double accumulated, double decbalAccum) 
   return depr;
 }
 
+// The retired portion's business basis not yet recovered. The cost limit
+// above runs on the retired cost, the whole of it, while the portion's
+// accumulated amount is of its business use only: at a use below full it
+// leaves more than the portion has left. A car is where that shows, as its
+// caps carry it past its recovery period and the retired portion's months
+// are then computed afresh; the continuing portion has the same floor.
+double RetiredBasisLeft() {
+  return MaxDbl(0, AssetValue[AV::RetiredDeprBasis] - WorkValue[WV::RetiredAccumExcl179]);
+}
+
 // ACRS real property is section 1245 recovery property, all of whose
 // depreciation is recaptured, unless it is residential rental property
 // (property type "RES", or low-income housing, class "E") or the
@@ -141,7 +151,10 @@ void RetAct() {
     depr = CMCostLim(AssetValue[AV::RetiredCost], RetiredFirstYearAllowance(),
                      WorkValue[WV::RetiredAccumExcl179], AssetValue[AV::RetiredItcReduction],
                      AssetValue[AV::Salvage] * rf, WorkValue[WV::RetiredItcAddBack], depr);
-    if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::RetiredAutoCap]);
+    if (AssetText[AT::PropertyType] == "AUTO") {
+      depr = MinDbl(depr, RetiredBasisLeft());
+      depr = CMAutoLim(depr, WorkValue[WV::RetiredAutoCap]);
+    }
   }
 
   // 4. Gain or loss and recapture of a disposal.

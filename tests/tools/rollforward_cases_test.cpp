@@ -100,6 +100,22 @@ const Case Cases[] = {
      "X1,FD,SLM,4,1245,1994-07-01,60,10000,S,1995-06-30,2000,500,1,10000\n",
      {2000, 2000, 2000, 2000, 500, 0},
      9500},
+    // A car of 12,000 at 50 % business use placed in service on 19 May 1995
+    // (caps of 1995 3,060, 4,900, 2,950, 1,775, at 50 %: 1,530, 2,450,
+    // 1,475, 887.50), on the alternative straight line over 5 years of its
+    // business basis of 6,000: 600 for the half year, 1,200, 1,200, then the
+    // cap of 887.50 in 1998, 1999 and 2000 (the rest of the recovery period
+    // would take 1,225); 337.50 are left. Half of it sold on 3 June 2001:
+    // the sold half takes the 168.75 it has left, not its 300 for the half
+    // year, the half kept its 168.75; in all 6,000. The sold half once took
+    // its 300, 131.25 beyond the basis.
+    {"car at half use half sold years later",
+     1995,
+     "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,BusinessUsePct,"
+     "280f.ListedLifeMonths,laser.AltPriorAccum,ret.RetireKind,ret.RetireDate,ret.RetiredCost\n"
+     "X1,FD,MCR,B,AUTO,1995-05-19,60,12000,50,60,0,S,2001-06-03,6000\n",
+     {600, 1200, 1200, 887.50, 887.50, 887.50, 337.50, 0},
+     6000},
 };
 
 TEST(RollForwardCases, ProjectedYearsByHandAndAsTheImportStoresThem) {
