@@ -189,6 +189,45 @@ TEST(ImportSafety, OutOfMemoryIsAClearFailureWithTheEntityUntouched) {
   EXPECT_GT(failed, 0) << "no limit was small enough to make the import fail";
 }
 
+// The import streams: a file of 200,000 rows fits in 256 MB of address
+// space (the program, its libraries and the store's cache take most of it;
+// holding every row's records took about 13 KB a row, 2.6 GB for this
+// file), and every asset is in. A limit too small for it is a clear failure
+// with the entity byte for byte the old one.
+TEST(ImportSafety, ALargeImportFitsUnderAMemoryLimit) {
+  Scratch s("bigimport");
+  MakeEntity(s, "FA1.BTV");
+  const std::string before = fwdtest::ReadFile(s.Path("FA1.BTV"));
+  constexpr int kRows = 200000;
+  fwdtest::WriteFile(s.Path("big.csv"), Rows("L", kRows));
+
+  int failed = 0;
+  for (long mb = 128; mb >= 32 && failed == 0; mb -= 16) {
+    Limits small;
+    small.AddressSpace = mb * 1024 * 1024;
+    if (!Starts(small)) break;
+    if (RunImport(s, "FA1.BTV", "big.csv", small) == 0) {
+      fwdtest::WriteFile(s.Path("FA1.BTV"), before);
+      continue;
+    }
+    ++failed;
+    const std::string err = fwdtest::ReadFile(s.Path("big.csv.err"));
+    EXPECT_NE(err.find("nothing was written"), std::string::npos) << mb << " MB: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << mb << " MB: one line: " << err;
+    EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before) << mb << " MB: the entity file changed";
+  }
+  EXPECT_GT(failed, 0) << "no limit was small enough to make the import fail";
+
+  Limits limits;
+  limits.AddressSpace = 256L * 1024 * 1024;
+  ASSERT_EQ(RunImport(s, "FA1.BTV", "big.csv", limits), 0) << fwdtest::ReadFile(s.Path("big.csv.err"));
+  const EntityState st = Inspect(s, "FA1.BTV", "L");
+  EXPECT_EQ(st.Integrity, "ok");
+  EXPECT_EQ(st.Masters, kRows);
+  EXPECT_EQ(st.MastersWith, kRows);
+  ExpectNoLeftovers(s);
+}
+
 // kill -9 of an import after a varying delay, from before its first write
 // to after its end: every time the entity opens cleanly and holds none of
 // the import's assets or all of them.

@@ -13,11 +13,16 @@
 // (projection/rollforward.h: each year closed and the next calculated), so
 // that a report's projected year k shows what an import at year k stores.
 //
-// All or nothing: every row is read, checked and computed before anything
-// is written; the entity file is held for the whole import and the records
-// go into it in one transaction of the store, committed only when every
-// record is in. On any fault the file is left as it was and the fault names
-// its line and column.
+// All or nothing: every row is read and checked before anything is
+// written; the entity file is held for the whole import and the records go
+// into it in one transaction of the store, committed only when every record
+// is in. On any fault the file is left as it was and the fault names its
+// line and column.
+//
+// Bounded memory: the rows are read one at a time, checked in file order
+// and then read again, computed and written in asset order; between the
+// two readings an import keeps only where each row starts and the asset
+// keys and master fields the checks compare, not the rows' records.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -70,12 +75,15 @@ struct CsvRow {
   bool Ended = true;  // false for a last row the file ends inside (no line end)
 };
 
-bool ReadCsv(const std::string& text, char separator, std::vector<CsvRow>& rows, std::string& message) {
-  TRACEPROC("FAIMPORT/ReadCsv%");
-  size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  int line = 1;
+// The next row of text from i on (blank lines skipped), line counting the
+// file's lines: 1 with row set, 0 at the end of the text, -1 with message
+// set for a quoted value that is not closed. Rows are read one at a time,
+// so that an import holds no more of the file's rows than it works on.
+int NextCsvRow(const std::string& text, size_t& i, int& line, char separator, CsvRow& row, std::string& message) {
+  TRACEPROC("FAIMPORT/NextCsvRow%");
+  if (i == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
   while (i < text.size()) {
-    CsvRow row;
+    row = CsvRow{};
     row.Line = line;
     std::string field;
     bool quoted = false, wasQuoted = false, endOfRow = false;
@@ -83,7 +91,7 @@ bool ReadCsv(const std::string& text, char separator, std::vector<CsvRow>& rows,
       if (i >= text.size()) {
         if (quoted) {
           message = "line " + std::to_string(row.Line) + ": a quoted value is not closed";
-          return false;
+          return -1;
         }
         endOfRow = true;
         row.Ended = false;
@@ -114,9 +122,9 @@ bool ReadCsv(const std::string& text, char separator, std::vector<CsvRow>& rows,
     }
     row.Fields.push_back(field);
     const bool blank = row.Fields.size() == 1 && QPTRIM(row.Fields[0]).empty();
-    if (!blank) rows.push_back(row);
+    if (!blank) return 1;
   }
-  return true;
+  return 0;
 }
 
 // A UTF-16 text (with its byte-order mark) as UTF-8.
@@ -478,15 +486,13 @@ double UseFraction(const std::string& pctText) {
   return CompareTolerant(pct, 0) > 0 ? pct / 100 : 1;
 }
 
-Sec179Years Sec179Investments(const std::vector<ImportRow>& rows, int32_t currentEnd) {
-  Sec179Years years;
-  for (const ImportRow& row : rows) {
-    const FAMethAssetRec& m = row.Records.Meth;
-    Sec179Year& year = years[Sec179KeyOf(row, currentEnd)];
-    if (CountsAsSec179Property(m.MethodCode, m.ConventionCode, m.PropertyType, UseFraction(m.BusinessUsePct)))
-      year.Investment += NumValue(m.Cost);
-  }
-  return years;
+// Adds the row's cost to its book and year's investment when it is section
+// 179 property.
+void AddSec179Investment(Sec179Years& years, const ImportRow& row, int32_t currentEnd) {
+  const FAMethAssetRec& m = row.Records.Meth;
+  Sec179Year& year = years[Sec179KeyOf(row, currentEnd)];
+  if (CountsAsSec179Property(m.MethodCode, m.ConventionCode, m.PropertyType, UseFraction(m.BusinessUsePct)))
+    year.Investment += NumValue(m.Cost);
 }
 
 void UseSec179Year(const Sec179Year& year) {
@@ -498,15 +504,20 @@ void KeepSec179Year(Sec179Year& year) {
   for (int i = 0; i < 6; ++i) year.Used[i] = EntityValue[kSec179Totals[i]];
 }
 
-// The asset rows in asset order (the order of the keys), each asset's books
-// in the order given.
-std::vector<size_t> AssetOrder(const std::vector<ImportRow>& rows) {
-  std::vector<size_t> order(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].Asset < rows[b].Asset; });
-  return order;
-}
+// Where a checked row starts in the file, kept so that the rows can be read
+// again one at a time in asset order: a few tens of bytes a row instead of
+// the row's records.
+struct RowPlace {
+  size_t Offset = 0;  // in the file's text, where the reading of the row starts
+  int Line = 0;       // the file's line at that offset
+  std::string Asset;
+};
 
+// The rows in asset order (the order of the keys), each asset's books in
+// the order given.
+void PutInAssetOrder(std::vector<RowPlace>& places) {
+  std::stable_sort(places.begin(), places.end(), [](const RowPlace& a, const RowPlace& b) { return a.Asset < b.Asset; });
+}
 
 // YYYYMMDD of an MMDDYYYY date.
 int64_t Ordered(int32_t d) { return static_cast<int64_t>(d % 10000) * 10000 + d / 10000; }
@@ -789,32 +800,30 @@ int ReadEntity(ImportFile& f, EntityInfo& info, std::string& message) {
   return 0;
 }
 
-// Writes the rows into the entity file in one transaction: all of them or,
-// on any failure (a full disk included), none. 0, or 1 with message set and
-// the file as it was.
-int WriteRows(ImportFile& f, std::vector<ImportRow>& rows, const EntityInfo& entity, std::string& message) {
-  TRACEPROC("FAIMPORT/WriteRows%");
-  int status = f.Transaction(BBEGINTRANSACTION);
-  std::set<std::string> mastersDone;
-  for (ImportRow& row : rows) {
-    if (status != 0) break;
-    if (!mastersDone.count(row.Asset)) {
-      // An asset being replaced loses every record it had first.
-      if (entity.Assets.count(row.Asset))
-        status = DeleteAssetRecords(f.File.Slot, row.Asset,
-                                    std::vector<std::string>(entity.Books.begin(), entity.Books.end()));
-      if (status == 0) status = PutEntityMaster(f.File.Slot, row.Master, row.Asset);
-      mastersDone.insert(row.Asset);
-      if (status != 0) {
-        message = "line " + std::to_string(row.Line) + ": ";
-        break;
-      }
-    }
-    status = PutAssetBook(f.File.Slot, row.Asset, row.Book, row.Records);
-    if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
+// Writes one computed row into the entity file, inside the import's
+// transaction; the asset's master (after the records of an asset being
+// replaced are gone) on its first row. 0, or the store's status with
+// message naming the line.
+int WriteRow(ImportFile& f, ImportRow& row, const EntityInfo& entity, std::set<std::string>& mastersDone,
+             std::string& message) {
+  TRACEPROC("FAIMPORT/WriteRow%");
+  int status = 0;
+  if (!mastersDone.count(row.Asset)) {
+    // An asset being replaced loses every record it had first.
+    if (entity.Assets.count(row.Asset))
+      status = DeleteAssetRecords(f.File.Slot, row.Asset,
+                                  std::vector<std::string>(entity.Books.begin(), entity.Books.end()));
+    if (status == 0) status = PutEntityMaster(f.File.Slot, row.Master, row.Asset);
+    mastersDone.insert(row.Asset);
   }
-  if (status == 0) status = f.Transaction(BENDTRANSACTION);
-  if (status == 0) return 0;
+  if (status == 0) status = PutAssetBook(f.File.Slot, row.Asset, row.Book, row.Records);
+  if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
+  return status;
+}
+
+// A write that failed: the transaction rolled back and the file closed,
+// so that it is as it was. Returns 1.
+int WriteFailed(ImportFile& f, int status, std::string& message) {
   f.Close();  // rolls back what is in
   const std::string server = RMStoreMessage();
   message += "the records could not be written (" + RecordStatusText(status) + ")" +
@@ -904,18 +913,32 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   // named with its line and column instead of becoming "?".
   const bool utf8 = IsUtf8(text);
   const char separator = DetectSeparator(text);
-  std::vector<CsvRow> csv;
-  if (!ReadCsv(text, separator, csv, message)) return 1;
-  if (csv.empty()) {
-    message = csvHostPath + " is empty";
-    return 1;
+  // The file is read through once for its shape (a quoted value left open
+  // is the one fault named alone), once to check every row and add up the
+  // section 179 investment of each book and year, and once more, in asset
+  // order, to compute and write the rows one at a time: no more than one
+  // row's records are held however many rows the file has.
+  CsvRow header;
+  {
+    size_t at = 0;
+    int line = 1;
+    CsvRow row;
+    int got = NextCsvRow(text, at, line, separator, header, message);
+    for (int more = got; more == 1;) more = NextCsvRow(text, at, line, separator, row, message);
+    if (!message.empty()) return 1;
+    if (got == 0) {
+      message = csvHostPath + " is empty";
+      return 1;
+    }
   }
-  std::vector<std::vector<std::vector<char32_t>>> unmapped(csv.size());
-  for (size_t n = 0; n < csv.size(); ++n) {
-    unmapped[n].resize(csv[n].Fields.size());
-    for (size_t c = 0; c < csv[n].Fields.size(); ++c)
-      csv[n].Fields[c] = ToCodePage437As(csv[n].Fields[c], utf8, &unmapped[n][c]);
-  }
+  // A row's values in code page 437; unmapped gets, for each value, the
+  // characters the code page has no place for.
+  auto toCodePage = [&](CsvRow& row, std::vector<std::vector<char32_t>>& unmapped) {
+    unmapped.assign(row.Fields.size(), {});
+    for (size_t c = 0; c < row.Fields.size(); ++c) row.Fields[c] = ToCodePage437As(row.Fields[c], utf8, &unmapped[c]);
+  };
+  std::vector<std::vector<char32_t>> unmapped;
+  toCodePage(header, unmapped);
   ImportFile file;
   if (file.OpenForImport(entityHostPath, message) != 0) return 1;
   EntityInfo entity;
@@ -937,7 +960,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   // The columns.
   std::vector<Column> columns;
   std::set<std::string> seen;
-  for (const std::string& h : csv[0].Fields) {
+  for (const std::string& h : header.Fields) {
     Column c;
     if (!BindColumn(h, c, message)) {
       if (c.Kind != kUnknownColumn) return 1;
@@ -967,30 +990,32 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     return 1;
   }
 
-  // The rows.
-  std::vector<ImportRow> rows;
-  std::map<std::string, int> assetBookLine;
-  std::map<std::string, size_t> firstRowOfAsset;
-  for (size_t n = 1; n < csv.size(); ++n) {
-    const CsvRow& line = csv[n];
+  // One row's values into row; false when a value cannot be used (each
+  // fault added). The second reading of a checked row adds nothing.
+  auto readRow = [&](const CsvRow& line, const std::vector<std::vector<char32_t>>& unmappedOf, ImportRow& row,
+                     bool report) {
     const std::string at = "line " + std::to_string(line.Line);
+    auto fault = [&](const std::string& f) {
+      if (report) faults.Add(f);
+    };
+    auto keep = [&](const std::string& where, const std::string& problem) {
+      if (report) keepable(where, problem);
+    };
     if (line.Fields.size() > columns.size()) {
-      faults.Add(at + ": " + std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
-                 " columns" +
-                 (separator != ',' ? " (values are separated by " + SeparatorName(separator) + ")" : std::string()));
-      continue;
+      fault(at + ": " + std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
+            " columns" +
+            (separator != ',' ? " (values are separated by " + SeparatorName(separator) + ")" : std::string()));
+      return false;
     }
     if (line.Fields.size() < columns.size()) {
       // A short row leaves values out silently: the last row of a file that
       // was cut short, or a row of another layout.
-      if (!line.Ended && n + 1 == csv.size())
-        keepable(at, "the file ends inside this row (" + std::to_string(line.Fields.size()) + " of " +
-                         std::to_string(columns.size()) + " values): it was cut short");
+      if (!line.Ended)
+        keep(at, "the file ends inside this row (" + std::to_string(line.Fields.size()) + " of " +
+                     std::to_string(columns.size()) + " values): it was cut short");
       else
-        keepable(at, std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) +
-                         " columns");
+        keep(at, std::to_string(line.Fields.size()) + " values for " + std::to_string(columns.size()) + " columns");
     }
-    ImportRow row;
     row.Line = line.Line;
     bool rowFailed = false;
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -998,14 +1023,14 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       if (col.Kind == kUnknownColumn) continue;
       const std::string value = c < line.Fields.size() ? Trim(line.Fields[c]) : std::string();
       std::string problem;
-      const std::string textFault = c < line.Fields.size() ? TextFault(value, unmapped[n][c]) : std::string();
+      const std::string textFault = c < line.Fields.size() ? TextFault(value, unmappedOf[c]) : std::string();
       if (!textFault.empty()) {
         if (col.Asset || col.Book || !options.KeepInvalid) {
-          faults.Add(at + ", column " + col.Name + ": " + textFault);
+          fault(at + ", column " + col.Name + ": " + textFault);
           rowFailed = true;
           continue;
         }
-        keepable(at + ", column " + col.Name, textFault);
+        keep(at + ", column " + col.Name, textFault);
       }
       if (col.Asset || col.Book) {
         std::string v = value;
@@ -1025,66 +1050,107 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
         // problem set
       }
       if (!problem.empty()) {
-        faults.Add(at + ", column " + col.Name + ": " + problem);
+        fault(at + ", column " + col.Name + ": " + problem);
         rowFailed = true;
       }
     }
-    if (rowFailed) continue;
-    if (!entity.Books.count(row.Book)) {
-      faults.Add(at + ", column BookCode: the entity has no book " + row.Book);
-      continue;
-    }
-    const std::string key = row.Asset + "/" + row.Book;
-    if (assetBookLine.count(key)) {
-      faults.Add(at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
-                 std::to_string(assetBookLine[key]) + ")");
-      continue;
-    }
-    assetBookLine[key] = row.Line;
-    if (entity.Assets.count(row.Asset) && !options.ReplaceAssets) {
-      faults.Add(at + ", column AssetNumber: asset " + row.Asset +
-                 " is already in the entity (--replace puts the file's rows in place of its records)");
-      continue;
-    }
-    // One master record per asset: its fields may be given on any of the
-    // asset's rows, but not differently.
-    auto first = firstRowOfAsset.find(row.Asset);
-    if (first == firstRowOfAsset.end()) {
-      firstRowOfAsset[row.Asset] = rows.size();
-    } else if (row.Given[K_MASTER]) {
-      ImportRow& owner = rows[first->second];
-      bool differs = false;
-      for (const Column& col : columns) {
-        if (col.Kind != K_MASTER) continue;
-        const std::string mine = QPTRIM(FieldText(row.Master, col.Field));
-        const std::string theirs = QPTRIM(FieldText(owner.Master, col.Field));
-        if (mine.empty()) continue;
-        if (theirs.empty()) {
-          std::string ignored;
-          SetField(owner.Master, col.Field, mine, ignored);
-        } else if (mine != theirs) {
-          faults.Add(at + ", column " + col.Name + ": asset " + row.Asset + " has another value on line " +
-                     std::to_string(owner.Line));
-          differs = true;
-        }
+    return !rowFailed;
+  };
+
+  // The master fields of an asset as its rows give them (empty where none
+  // does) and the line of its first row: one master record per asset, its
+  // fields given on any of the asset's rows, but not differently.
+  struct AssetMaster {
+    int Line = 0;
+    std::vector<std::string> Values;  // one per master column, as given
+  };
+  std::vector<size_t> masterColumns;
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].Kind == K_MASTER) masterColumns.push_back(c);
+  auto masterOf = [&](const AssetMaster& given) {
+    FAMasterAssetRec master;
+    std::string ignored;
+    for (size_t k = 0; k < masterColumns.size(); ++k)
+      if (!given.Values[k].empty()) SetField(master, columns[masterColumns[k]].Field, given.Values[k], ignored);
+    return master;
+  };
+
+  // The rows, checked.
+  std::vector<RowPlace> places;
+  std::map<std::string, int> assetBookLine;
+  std::map<std::string, AssetMaster> masters;
+  Sec179Years years179;
+  {
+    size_t offset = 0;
+    int lineNo = 1;
+    CsvRow line;
+    NextCsvRow(text, offset, lineNo, separator, line, message);  // the header
+    for (;;) {
+      const size_t rowStart = offset;
+      const int rowStartLine = lineNo;
+      if (NextCsvRow(text, offset, lineNo, separator, line, message) != 1) break;
+      toCodePage(line, unmapped);
+      const std::string at = "line " + std::to_string(line.Line);
+      ImportRow row;
+      if (!readRow(line, unmapped, row, true)) continue;
+      if (!entity.Books.count(row.Book)) {
+        faults.Add(at + ", column BookCode: the entity has no book " + row.Book);
+        continue;
       }
-      if (differs) continue;
+      const std::string key = row.Asset + "/" + row.Book;
+      auto given = assetBookLine.find(key);
+      if (given != assetBookLine.end()) {
+        faults.Add(at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
+                   std::to_string(given->second) + ")");
+        continue;
+      }
+      assetBookLine[key] = row.Line;
+      if (entity.Assets.count(row.Asset) && !options.ReplaceAssets) {
+        faults.Add(at + ", column AssetNumber: asset " + row.Asset +
+                   " is already in the entity (--replace puts the file's rows in place of its records)");
+        continue;
+      }
+      auto first = masters.find(row.Asset);
+      if (first == masters.end()) {
+        AssetMaster m;
+        m.Line = row.Line;
+        for (size_t c : masterColumns) m.Values.push_back(c < line.Fields.size() ? Trim(line.Fields[c]) : std::string());
+        masters.emplace(row.Asset, std::move(m));
+      } else if (row.Given[K_MASTER]) {
+        AssetMaster& owner = first->second;
+        const FAMasterAssetRec ownerMaster = masterOf(owner);
+        bool differs = false;
+        for (size_t k = 0; k < masterColumns.size(); ++k) {
+          const Column& col = columns[masterColumns[k]];
+          const std::string mine = QPTRIM(FieldText(row.Master, col.Field));
+          const std::string theirs = QPTRIM(FieldText(ownerMaster, col.Field));
+          if (mine.empty()) continue;
+          if (theirs.empty()) {
+            owner.Values[k] = mine;
+          } else if (mine != theirs) {
+            faults.Add(at + ", column " + col.Name + ": asset " + row.Asset + " has another value on line " +
+                       std::to_string(owner.Line));
+            differs = true;
+          }
+        }
+        if (differs) continue;
+      }
+      FillDefaults(row);
+      // What the calculation would take otherwise than meant.
+      for (const RowFault& f : CheckMethodRecord(row.Records.Meth, row.Columns))
+        keepable(at + ", column " + f.Column, f.Problem);
+      AddSec179Investment(years179, row, currentEnd);
+      places.push_back(RowPlace{rowStart, rowStartLine, row.Asset});
     }
-    FillDefaults(row);
-    // What the calculation would take otherwise than meant.
-    for (const RowFault& f : CheckMethodRecord(row.Records.Meth, row.Columns))
-      keepable(at + ", column " + f.Column, f.Problem);
-    rows.push_back(row);
   }
   if (faults.Count() > 0) {
     message = faults.Message();
     return 1;
   }
-  if (rows.empty()) {
+  if (places.empty()) {
     message = csvHostPath + " holds no asset rows";
     return 1;
   }
-  for (ImportRow& row : rows) row.Master = rows[firstRowOfAsset[row.Asset]].Master;
 
   // The calculation tables and the book-level values. The file is looked
   // for first: opening a missing tables file would create an empty one.
@@ -1114,24 +1180,43 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   CLEARENT();
   LoadEntityValues();
   DecimalPlacesSetting = setting;
-  Sec179Years years179 = Sec179Investments(rows, currentEnd);
   const std::string pastTables = TablesEndBefore(currentEnd % 10000);
   if (!pastTables.empty()) warnings.push_back(pastTables);
-  for (size_t index : AssetOrder(rows)) {
-    ImportRow& row = rows[index];
+
+  // The rows computed and written in asset order, inside one transaction of
+  // the store: all of them or, on any failure (a full disk included), none.
+  // The section 179 limits of a book and year are used up in that order.
+  PutInAssetOrder(places);
+  status = file.Transaction(BBEGINTRANSACTION);
+  if (status != 0) return WriteFailed(file, status, message);
+  std::set<std::string> mastersDone;
+  for (const RowPlace& place : places) {
+    size_t offset = place.Offset;
+    int lineNo = place.Line;
+    CsvRow line;
+    NextCsvRow(text, offset, lineNo, separator, line, message);
+    toCodePage(line, unmapped);
+    ImportRow row;
+    readRow(line, unmapped, row, false);
+    row.Master = masterOf(masters[row.Asset]);
+    FillDefaults(row);
     std::string warning;
     for (const std::string& w : AssetDateWarnings(row.Records, currentEnd))
       warnings.push_back("line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": " + w);
     if (!ComputeAssetBook(row, currentEnd, years179[Sec179KeyOf(row, currentEnd)], warnings, warning)) {
       if (options.StopOnWarning) {
+        file.Close();  // rolls back what is in
         message = warning + " (stopped as asked; nothing was written)";
         return 1;
       }
       warnings.push_back(warning);
     }
+    status = WriteRow(file, row, entity, mastersDone, message);
+    if (status != 0) return WriteFailed(file, status, message);
   }
-  if (WriteRows(file, rows, entity, message) != 0) return 1;
-  assetsImported = static_cast<int>(firstRowOfAsset.size());
+  status = file.Transaction(BENDTRANSACTION);
+  if (status != 0) return WriteFailed(file, status, message);
+  assetsImported = static_cast<int>(masters.size());
   return 0;
 }
 
