@@ -802,19 +802,17 @@ int ReadEntity(ImportFile& f, EntityInfo& info, std::string& message) {
 
 // Writes one computed row into the entity file, inside the import's
 // transaction; the asset's master (after the records of an asset being
-// replaced are gone) on its first row. 0, or the store's status with
+// replaced are gone) with its first row. 0, or the store's status with
 // message naming the line.
-int WriteRow(ImportFile& f, ImportRow& row, const EntityInfo& entity, std::set<std::string>& mastersDone,
-             std::string& message) {
+int WriteRow(ImportFile& f, ImportRow& row, const EntityInfo& entity, bool firstOfAsset, std::string& message) {
   TRACEPROC("FAIMPORT/WriteRow%");
   int status = 0;
-  if (!mastersDone.count(row.Asset)) {
+  if (firstOfAsset) {
     // An asset being replaced loses every record it had first.
     if (entity.Assets.count(row.Asset))
       status = DeleteAssetRecords(f.File.Slot, row.Asset,
                                   std::vector<std::string>(entity.Books.begin(), entity.Books.end()));
     if (status == 0) status = PutEntityMaster(f.File.Slot, row.Master, row.Asset);
-    mastersDone.insert(row.Asset);
   }
   if (status == 0) status = PutAssetBook(f.File.Slot, row.Asset, row.Book, row.Records);
   if (status != 0) message = "line " + std::to_string(row.Line) + ": ";
@@ -1189,8 +1187,10 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   PutInAssetOrder(places);
   status = file.Transaction(BBEGINTRANSACTION);
   if (status != 0) return WriteFailed(file, status, message);
-  std::set<std::string> mastersDone;
-  for (const RowPlace& place : places) {
+  for (size_t p = 0; p < places.size(); ++p) {
+    const RowPlace& place = places[p];
+    // In asset order an asset's rows follow each other.
+    const bool firstOfAsset = p == 0 || places[p - 1].Asset != place.Asset;
     size_t offset = place.Offset;
     int lineNo = place.Line;
     CsvRow line;
@@ -1211,7 +1211,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       }
       warnings.push_back(warning);
     }
-    status = WriteRow(file, row, entity, mastersDone, message);
+    status = WriteRow(file, row, entity, firstOfAsset, message);
     if (status != 0) return WriteFailed(file, status, message);
   }
   status = file.Transaction(BENDTRANSACTION);
