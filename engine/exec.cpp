@@ -112,6 +112,36 @@ double AutoScheduleDepr(double depr, double basis, double accum, double uncapped
   return MinDbl(depr, left);
 }
 
+// A declining balance at a business use below full, after its first year:
+// the accumulated amount its schedule runs on is recomputed on the
+// business-use basis of the earlier years (PREAct), not the amounts taken.
+bool DecbalScheduleRecomputed() {
+  if (MacrsReal == 1 || AssetText[AT::AdsElectFlag] == "1" || AutoScheduleRecomputed()) return false;
+  return DecliningBalanceFamily() &&
+         (Below(AssetValue[AV::BusinessUsePct], 1) || Below(AssetValue[AV::QualifiedUsePct], 1)) &&
+         Above(AssetValue[AV::YearInLife], 1);
+}
+
+// The business-use track's year takes no more than the business basis not
+// yet recovered by the amounts actually taken (`basis` less `accum`), so
+// that the last year takes what is left; the remaining basis the
+// minimum-book rule sees is that one too. The cost limit runs on the whole
+// cost and binds only at full use; below it the amounts, each rounded to the
+// cent when stored, could pass the business basis by cents: the straight
+// line after the switch of a declining balance takes the remainder of the
+// schedule recomputed unrounded, a straight line on the basis rounds every
+// year.
+double BusinessBasisLimit(double depr, double basis, double accum) {
+  // An elected section 179 expense no longer taken (business use fallen to
+  // one half or less: recaptured) stays in the accumulated amount while the
+  // years after it depreciate as if there had been no expense; the amounts
+  // taken do not measure what is left then, and the computation stands.
+  if (!Is(AssetValue[AV::Sec179Elected], 0) && !Is(CalcFlag[CF::Sec179Flag], 1)) return depr;
+  const double left = MaxDbl(0, basis - accum);
+  WorkValue[WV::RemainingBasis] = MinDbl(WorkValue[WV::RemainingBasis], left);
+  return MinDbl(depr, left);
+}
+
 // The continuing portion is computed when part of the asset stays and it has
 // months of depreciation left this year.
 bool ContinuingPortion() {
@@ -231,9 +261,7 @@ void PREAct() {
                    AssetValue[AV::BusinessSalvage], 0);
     return;
   }
-  const bool db = DecliningBalanceFamily();
-  if (db && (Below(use, 1) || Below(AssetValue[AV::QualifiedUsePct], 1)) &&
-      Above(AssetValue[AV::YearInLife], 1)) {
+  if (DecbalScheduleRecomputed()) {
     WorkValue[WV::DecbalAccum] = CMDecbal(cost, use, allowance, AssetValue[AV::LifeMonths],
                                           AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
     AssetValue[AV::DepreciableBasis] =
@@ -298,10 +326,8 @@ void NONAct() {
   const double rf = WorkValue[WV::RetiredFraction];
   depr = CMCostLim(AssetValue[AV::Cost] - SplitRetiredCost(), s179, accum, credit,
                    (1 - rf) * AssetValue[AV::Salvage], addBack, depr);
-  if (IsAuto()) {
-    depr = AutoScheduleDepr(depr, basis, accum, decbal);
-    WorkValue[WV::RemainingBasis] = MinDbl(WorkValue[WV::RemainingBasis], MaxDbl(0, basis - accum));
-  }
+  if (IsAuto()) depr = AutoScheduleDepr(depr, basis, accum, decbal);
+  depr = BusinessBasisLimit(depr, basis, accum);
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr);
   // The special allowance of the year placed in service comes on top of the
   // year's depreciation and shares the automobile's cap with it.

@@ -99,14 +99,15 @@ void CheckEra(int firstYear, uint32_t defaultSeed) {
           ADD_FAILURE() << "year " << firstYear + y << " depreciation " << d << " above the cap "
                         << Cap(a, allowance, k) << " times " << a.Shared.Use << " %";
       }
-      // Within 10 cents: the straight line after the switch of a declining
-      // balance at reduced business use runs on the unrounded recomputed
-      // schedule, and its yearly amounts, each rounded, can end a few cents
-      // above the business basis (left as it is; see docs/tax-law.md).
+      // Within half a cent: every stored amount is rounded to the cent, while
+      // the business basis (cost times the percentage of use) need not be a
+      // whole number of cents; the last amount, rounded, may pass it by less
+      // than half a cent (a half cent exactly on a tie), never by more.
       const double basis = std::string(book) == "BK" ? a.Cost : a.Cost * a.Shared.Use / 100.0;
-      if (total > basis + 0.10 && failures++ < 20)
-        ADD_FAILURE() << "prior " << before << " and projected depreciation " << total - before
-                      << " exceed the business basis " << basis;
+      if (total > basis + 0.005 + 1e-7 && failures++ < 20)
+        ADD_FAILURE() << method << " cost " << a.Cost << " at " << a.Shared.Use << " %: prior " << before
+                      << " and projected depreciation " << total - before << " exceed the business basis "
+                      << basis << " by " << total - basis;
     }
   }
   EXPECT_EQ(failures, 0);
@@ -132,6 +133,51 @@ TEST(CurrentLawProperty, AmtDecliningBalanceWithTheAllowanceKeepsTheRegularRateA
   const double expected[] = {5040.00, 384.00, 230.40, 138.24, 138.24, 69.12, 0};
   for (size_t y = 0; y < sizeof expected / sizeof expected[0]; ++y)
     EXPECT_NEAR(years[y], expected[y], 0.005) << "year " << 2023 + y;
+}
+
+// MACRS at 60 % business use, the allowance elected out: the straight line
+// after the switch runs on the schedule recomputed at 60 %, unrounded, while
+// the amounts taken are rounded; the last year takes no more than the basis
+// the amounts taken leave.
+// - 7-year, 7,172.85 placed 15 June 2019: basis 4,303.71; 200 % half-year:
+//   614.82, 1,053.97, 752.84, 537.74, then 384.10 three times (the switch:
+//   the schedule's 384.0998); the amounts taken come to 4,111.67, the
+//   schedule to 4,111.6601, which leaves it 192.0499 (192.05, one cent over
+//   the basis); the amounts taken leave 192.04.
+// - 20-year, 23,229.57 placed 15 January 2019: basis 13,937.742; 150 %
+//   half-year: 522.67, 1,006.13, 930.67, 860.87, 796.31, 736.58, 681.34,
+//   630.24, then 621.84 twelve times (the schedule's 621.8352); 20 years
+//   taken come to 13,626.89, the schedule to 13,626.8244, which leaves it
+//   310.9176 (310.92, 6.8 cents over); the amounts taken leave 310.852.
+TEST(CurrentLawProperty, TheLastYearAfterTheSwitchAtReducedUseTakesWhatTheAmountsTakenLeave) {
+  struct Case {
+    const char* row;
+    int years;           // of recovery, from 2019
+    double last;         // the amount of the last year
+    double basis;        // cost times business use
+  };
+  const Case cases[] = {
+      {"M7,FD,MCR,C,1245,2019-06-15,84,7172.85,60,Y\n", 8, 192.04, 4303.71},
+      {"M20,FD,MCR,F,1245,2019-01-15,240,23229.57,60,Y\n", 21, 310.85, 13937.742},
+  };
+  std::string csv =
+      "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,"
+      "BusinessUsePct,BonusElectOut\n";
+  for (const Case& c : cases) csv += c.row;
+  Scratch s("current_law_switch_rounding");
+  ImportAt(s, "FA.BTV", 2019, csv);
+  LoadTables();
+  for (const Case& c : cases) {
+    const std::string number = std::string(c.row).substr(0, std::string(c.row).find(','));
+    SCOPED_TRACE(number);
+    const std::vector<double> years = Projected(s.Path("FA.BTV"), number, "FD");
+    double total = 0;
+    for (double d : years) total += d;
+    EXPECT_NEAR(years[static_cast<size_t>(c.years - 1)], c.last, 0.005);
+    EXPECT_NEAR(years[static_cast<size_t>(c.years)], 0, 0.005);
+    EXPECT_LE(total, c.basis + 0.005);
+    EXPECT_GE(total, c.basis - 0.005);
+  }
 }
 
 TEST(CurrentLawProperty, NoAssetRecoversMoreThanItsBasisAndNoCarMoreThanItsCapFrom2019) {
