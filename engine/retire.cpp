@@ -151,10 +151,16 @@ void RetAct() {
     depr = CMCostLim(AssetValue[AV::RetiredCost], RetiredFirstYearAllowance(),
                      WorkValue[WV::RetiredAccumExcl179], AssetValue[AV::RetiredItcReduction],
                      AssetValue[AV::Salvage] * rf, WorkValue[WV::RetiredItcAddBack], depr);
-    if (AssetText[AT::PropertyType] == "AUTO") {
+    // Any property: the schedule a declining balance at a business use
+    // below full runs on is recomputed unrounded, and its share for the
+    // retired portion can pass what the amounts taken leave by a fraction of
+    // a cent. An elected section 179 expense recaptured on a fall of use is
+    // kept in the accumulated amount, which then does not measure what is
+    // left.
+    if (AssetText[AT::PropertyType] == "AUTO" || Is(AssetValue[AV::Sec179Elected], 0) ||
+        Is(CalcFlag[CF::Sec179Flag], 1))
       depr = MinDbl(depr, RetiredBasisLeft());
-      depr = CMAutoLim(depr, WorkValue[WV::RetiredAutoCap]);
-    }
+    if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::RetiredAutoCap]);
   }
 
   // 4. Gain or loss and recapture of a disposal.
