@@ -35,6 +35,19 @@ const Case Cases[] = {
      "X1,FD,ACR,B,1245,1984-03-01,60,10000,B,1\n",
      {1425, 2090, 1995, 1995, 1995, 0},
      9500},
+    // Transition property (code K) of 10,000 placed in service on 1 March
+    // 1987, calendar year, full credit: 10 % = 1,000, less 35 % of it for the
+    // months of the tax year from July on (6 of 12): 825, the whole of it
+    // off the basis (property of 1986 on): 9,175. ACRS 15, 22, 21, 21, 21 %:
+    // 1,376.25, 2,018.50, 1,926.75 x 3. The credit and its reduction belong
+    // to the year placed in service, whatever year is projected.
+    {"credit reduced by 35 % in 1987",
+     1987,
+     "AssetNumber,BookCode,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,itc.ItcCode,"
+     "itc.ItcElection\n"
+     "X1,FD,ACR,B,1245,1987-03-01,60,10000,K,1\n",
+     {1376.25, 2018.50, 1926.75, 1926.75, 1926.75, 0},
+     9175},
     // The same asset, half of it sold on 30 June 1986 (projected year 3).
     // ACRS personal property takes no depreciation in the year it is
     // disposed of, so the sold half has none in 1986; the half kept takes
