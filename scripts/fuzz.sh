@@ -6,15 +6,20 @@
 # earlier runs found. Any crash, sanitizer report or failed check fails the
 # run; the input that caused it is left in the build tree (crash-*).
 #
-#   bash scripts/fuzz.sh [--seconds N]     N seconds per target (default 60)
+#   bash scripts/fuzz.sh [--seconds N] [--parallel]
+#
+# N seconds per target (default 60); --parallel runs every target at the
+# same time, one core each, instead of one after the other.
 #
 # Exit status 77 (skipped) when clang is not installed.
 set -euo pipefail
 seconds=60
+parallel=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
-    *) echo "usage: scripts/fuzz.sh [--seconds N]" >&2; exit 2 ;;
+    --parallel) parallel=1; shift ;;
+    *) echo "usage: scripts/fuzz.sh [--seconds N] [--parallel]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,17 +45,36 @@ seeds() {
   esac
   return 0
 }
-status=0
-printf '%-20s %12s %8s\n' target inputs crashes
-for exe in "$build"/bin/fuzz_*; do
-  [ -x "$exe" ] && [ -f "$exe" ] || continue
+# One target over its corpus; its exit status is its own.
+run_target() {
+  local exe=$1 name work
   name=$(basename "$exe")
   work="$build/corpus/$name"
   mkdir -p "$work"
-  log="$build/$name.log"
   # shellcheck disable=SC2046
-  if (cd "$build" && "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-        "$work" $(seeds "$name") >"$log" 2>&1); then crashes=0; else crashes=1; status=1; fi
+  (cd "$build" && "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+     "$work" $(seeds "$name") >"$build/$name.log" 2>&1)
+}
+targets=()
+for exe in "$build"/bin/fuzz_*; do
+  [ -x "$exe" ] && [ -f "$exe" ] && targets+=("$exe")
+done
+declare -A result
+if [ "$parallel" = 1 ]; then
+  declare -A pid
+  for exe in "${targets[@]}"; do run_target "$exe" & pid[$exe]=$!; done
+  for exe in "${targets[@]}"; do if wait "${pid[$exe]}"; then result[$exe]=0; else result[$exe]=1; fi; done
+fi
+status=0
+printf '%-20s %12s %8s\n' target inputs crashes
+for exe in "${targets[@]}"; do
+  name=$(basename "$exe")
+  log="$build/$name.log"
+  if [ "$parallel" = 0 ]; then
+    if run_target "$exe"; then result[$exe]=0; else result[$exe]=1; fi
+  fi
+  crashes=${result[$exe]}
+  [ "$crashes" = 0 ] || status=1
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   printf '%-20s %12s %8s\n' "$name" "${runs:-?}" "$crashes"
   [ "$crashes" = 0 ] || tail -40 "$log"
