@@ -26,17 +26,28 @@ const std::string kHeader =
 
 // count rows of assets prefix0 .. prefix(count-1), one book each; every
 // asset is calculated from 1994 on.
+std::string Row(const std::string& prefix, int i) {
+  return prefix + std::to_string(i) + ",FD,MACHINE,MCR,B,1245,1994-01-01,60,1000\n";
+}
 std::string Rows(const std::string& prefix, int count) {
   std::string csv = kHeader;
   csv.reserve(csv.size() + static_cast<size_t>(count) * 60);
-  for (int i = 0; i < count; ++i)
-    csv += prefix + std::to_string(i) + ",FD,MACHINE,MCR,B,1245,1994-01-01,60,1000\n";
+  for (int i = 0; i < count; ++i) csv += Row(prefix, i);
   return csv;
+}
+
+// Writes the rows of Rows straight to a file, so that the test holds
+// none of them (its memory is the import's too until the import starts).
+void WriteRows(const std::string& path, const std::string& prefix, int count) {
+  std::ofstream out(path, std::ios::binary);
+  out << kHeader;
+  for (int i = 0; i < count; ++i) out << Row(prefix, i);
 }
 
 struct Limits {
   long FileSize = 0;     // bytes, 0 = none
   long AddressSpace = 0; // bytes, 0 = none
+  std::string TempDir;   // TMPDIR of the import, "" = the test's own
 };
 
 // Starts fastool import in dir with the limits; returns its pid.
@@ -48,6 +59,7 @@ pid_t StartImport(const Scratch& s, const std::string& entity, const std::string
     if (::chdir(s.Dir.c_str()) != 0) ::_exit(126);
     ::setenv("FWD_SCREEN", "headless", 1);
     ::unsetenv("TESTFLAG");
+    if (!limits.TempDir.empty()) ::setenv("TMPDIR", limits.TempDir.c_str(), 1);
     const std::string err = s.Path(csvFile + ".err");
     if (!std::freopen(err.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) ::_exit(125);
     if (limits.FileSize > 0) {
@@ -90,6 +102,19 @@ bool Starts(Limits limits) {
 
 int RunImport(const Scratch& s, const std::string& entity, const std::string& csvFile, Limits limits = {}) {
   return Wait(StartImport(s, entity, csvFile, limits));
+}
+
+// An import's exit code (as Wait gives it) and its peak resident memory.
+struct Measured {
+  int ExitCode = -1;
+  long PeakKb = 0;
+};
+Measured MeasureImport(const Scratch& s, const std::string& entity, const std::string& csvFile, Limits limits = {}) {
+  const pid_t pid = StartImport(s, entity, csvFile, limits);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
 struct EntityState {
@@ -189,26 +214,29 @@ TEST(ImportSafety, OutOfMemoryIsAClearFailureWithTheEntityUntouched) {
   EXPECT_GT(failed, 0) << "no limit was small enough to make the import fail";
 }
 
-// The import streams: a file of 200,000 rows fits in 256 MB of address
-// space (the program, its libraries and the store's cache take most of it;
-// holding every row's records took about 13 KB a row, 2.6 GB for this
-// file), and every asset is in. A limit too small for it is a clear failure
-// with the entity byte for byte the old one.
+// The import streams: a file of 200,000 rows fits in the address space the
+// program needs to start plus a few megabytes (holding every row's records
+// took about 13 KB a row, 2.6 GB for this file; holding the file's text and
+// an index of its rows, some 80 MB), and every asset is in. A limit too
+// small for it is a clear failure with the entity byte for byte the old one.
 TEST(ImportSafety, ALargeImportFitsUnderAMemoryLimit) {
   Scratch s("bigimport");
   MakeEntity(s, "FA1.BTV");
   const std::string before = fwdtest::ReadFile(s.Path("FA1.BTV"));
   constexpr int kRows = 200000;
-  fwdtest::WriteFile(s.Path("big.csv"), Rows("L", kRows));
+  WriteRows(s.Path("big.csv"), "L", kRows);
 
+  // From the smallest limit the program starts in, a megabyte at a time.
   int failed = 0;
-  for (long mb = 128; mb >= 32 && failed == 0; mb -= 16) {
+  long fitted = 0, started = 0;
+  for (long mb = 8; mb <= 96 && fitted == 0; ++mb) {
     Limits small;
     small.AddressSpace = mb * 1024 * 1024;
-    if (!Starts(small)) break;
+    if (!Starts(small)) continue;
+    if (started == 0) started = mb;
     if (RunImport(s, "FA1.BTV", "big.csv", small) == 0) {
-      fwdtest::WriteFile(s.Path("FA1.BTV"), before);
-      continue;
+      fitted = mb;
+      break;
     }
     ++failed;
     const std::string err = fwdtest::ReadFile(s.Path("big.csv.err"));
@@ -217,15 +245,51 @@ TEST(ImportSafety, ALargeImportFitsUnderAMemoryLimit) {
     EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before) << mb << " MB: the entity file changed";
   }
   EXPECT_GT(failed, 0) << "no limit was small enough to make the import fail";
-
-  Limits limits;
-  limits.AddressSpace = 256L * 1024 * 1024;
-  ASSERT_EQ(RunImport(s, "FA1.BTV", "big.csv", limits), 0) << fwdtest::ReadFile(s.Path("big.csv.err"));
+  ASSERT_GT(fitted, 0) << "200,000 rows did not fit in 96 MB of address space";
+  EXPECT_LE(fitted - started, 16) << "the program starts in " << started << " MB; the import needed " << fitted;
   const EntityState st = Inspect(s, "FA1.BTV", "L");
   EXPECT_EQ(st.Integrity, "ok");
   EXPECT_EQ(st.Masters, kRows);
   EXPECT_EQ(st.MastersWith, kRows);
   ExpectNoLeftovers(s);
+}
+
+// Memory does not grow with the rows: a million rows take no more than a
+// hundred thousand (a few megabytes of page caches for the row index and
+// the entity store, and one asset), measured as the import's peak resident
+// memory, and the million rows fit in a small address space. The rows are
+// not in asset order (L1, L10, L100, ...), so the second reading jumps
+// about the file. The index spills to the temporary directory given, and
+// nothing is left there.
+TEST(ImportScale, AMillionRowsTakeNoMoreMemoryThanAHundredThousand) {
+  Scratch s("million");
+  const std::string tmp = s.Path("tmp");
+  fs::create_directories(tmp);
+  Limits limits;
+  limits.TempDir = tmp;
+  MakeEntity(s, "FA1.BTV");
+  WriteRows(s.Path("small.csv"), "S", 100000);
+  const Measured small = MeasureImport(s, "FA1.BTV", "small.csv", limits);
+  ASSERT_EQ(small.ExitCode, 0) << fwdtest::ReadFile(s.Path("small.csv.err"));
+  fs::remove(s.Path("FA1.BTV"));
+  fs::remove(s.Path("small.csv"));
+
+  MakeEntity(s, "FA1.BTV");
+  constexpr int kRows = 1000000;
+  WriteRows(s.Path("big.csv"), "L", kRows);
+  limits.AddressSpace = 64L * 1024 * 1024;
+  const Measured big = MeasureImport(s, "FA1.BTV", "big.csv", limits);
+  ASSERT_EQ(big.ExitCode, 0) << fwdtest::ReadFile(s.Path("big.csv.err"));
+  EXPECT_LE(big.PeakKb, 32 * 1024) << "a million rows: peak " << big.PeakKb << " KB";
+  EXPECT_LE(big.PeakKb - small.PeakKb, 4 * 1024)
+      << "100,000 rows: peak " << small.PeakKb << " KB; a million rows: " << big.PeakKb << " KB";
+  const EntityState st = Inspect(s, "FA1.BTV", "L");
+  EXPECT_EQ(st.Integrity, "ok");
+  EXPECT_EQ(st.Masters, kRows);
+  EXPECT_EQ(st.MastersWith, kRows);
+  EXPECT_TRUE(fs::is_empty(tmp)) << "left in the temporary directory";
+  fs::remove(s.Path("FA1.BTV"));
+  fs::remove(s.Path("big.csv"));
 }
 
 // kill -9 of an import after a varying delay, from before its first write

@@ -2,7 +2,9 @@
 // year, the columns and values accepted and refused, and that a refused
 // import leaves the entity file exactly as it was.
 #include <cmath>
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "tools_support.h"
 
@@ -271,6 +273,134 @@ TEST(Import, WithoutCalculationTablesNothingIsWrittenAndNoTablesFileAppears) {
   EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before);
   for (const auto& e : fs::directory_iterator(s.Dir))
     EXPECT_EQ(e.path().filename().string().rfind("CALCTB", 0), std::string::npos) << e.path();
+}
+
+// The file is read through a small buffer and its rows again in asset
+// order, jumping about the file: the records stored do not depend on the
+// order of the rows, their line ends, blank lines, quoting, a byte-order
+// mark or the file being UTF-16 (either byte order). The files here are a
+// few hundred kilobytes, many times the buffer, so that rows, CR LF pairs,
+// doubled quotes and UTF-16 characters fall across its ends. The section
+// 179 limits of 1995 are used up by asset number (A1 < A10 < A1X < B2 < É),
+// not in the order of the file.
+TEST(Import, RecordsDoNotDependOnTheOrderOrLayoutOfTheFile) {
+  struct Row {
+    std::string Asset, Book, Description, InService, Cost, Sec179;
+  };
+  // Assets of one to three books; an asset's description is given on its
+  // last row only, which the checks must carry to its master.
+  std::vector<std::vector<Row>> assets;
+  std::mt19937 rng(20270103);
+  const char* const books[] = {"FD", "BK", "AM"};
+  for (int i = 0; i < 1800; ++i) {
+    std::string asset = std::string(1, static_cast<char>('A' + i % 7)) + std::to_string(i / 7);
+    if (i % 97 == 5) asset += "X";
+    if (i % 211 == 3) asset = "\xC3\x89" + std::to_string(i);  // É: a byte above every letter
+    const bool elects = i < 40;  // A0, B0, ..., A1, ...: placed in service in 1995, electing
+    std::vector<Row> rows;
+    const int n = 1 + static_cast<int>(rng() % 3);
+    for (int b = 0; b < n; ++b) {
+      Row r;
+      r.Asset = asset;
+      r.Book = books[(static_cast<size_t>(i) + static_cast<size_t>(b)) % 3];
+      r.InService = elects ? "1995-03-01" : "1993-0" + std::to_string(1 + i % 9) + "-15";
+      r.Cost = std::to_string(1000 + i % 50 * 17) + ".25";
+      r.Sec179 = elects ? "3000" : "";
+      if (elects) r.Cost = "3000";
+      if (b == n - 1) r.Description = "MACHINE " + std::to_string(i) + " \"" + std::string(i % 15, 'x') + "\", NORTH";
+      rows.push_back(r);
+    }
+    assets.push_back(rows);
+  }
+  const std::string header =
+      "AssetNumber,BookCode,Description,MethodCode,ConventionCode,PropertyType,InServiceDate,LifeMonths,Cost,"
+      "Sec179Elected";
+  auto rowText = [](const Row& r, bool quoteAll) {
+    std::string d;
+    for (char c : r.Description) d += c == '"' ? std::string("\"\"") : std::string(1, c);
+    const std::string desc = r.Description.empty() && !quoteAll ? "" : "\"" + d + "\"";
+    return r.Asset + "," + r.Book + "," + desc + ",MCR,B,1245," + r.InService + ",60," + r.Cost + "," +
+           (quoteAll ? "\"" + r.Sec179 + "\"" : r.Sec179);
+  };
+  // In asset order (by the code page 437 bytes of the numbers), LF ends.
+  std::vector<std::vector<Row>> ordered = assets;
+  auto cp437 = [](const std::string& a) { return a.rfind("\xC3\x89", 0) == 0 ? "\x90" + a.substr(2) : a; };
+  std::sort(ordered.begin(), ordered.end(),
+            [&](const std::vector<Row>& x, const std::vector<Row>& y) { return cp437(x[0].Asset) < cp437(y[0].Asset); });
+  std::string sorted = header + "\n";
+  for (const auto& rows : ordered)
+    for (const Row& r : rows) sorted += rowText(r, false) + "\n";
+  // Shuffled, the books of an asset still in their order, with CR LF ends,
+  // blank lines, every value quoted and a byte-order mark.
+  std::vector<std::pair<size_t, size_t>> picks;
+  for (size_t a = 0; a < assets.size(); ++a)
+    for (size_t b = 0; b < assets[a].size(); ++b) picks.emplace_back(a, b);
+  std::shuffle(picks.begin(), picks.end(), rng);
+  std::vector<size_t> next(assets.size(), 0);
+  std::string shuffled = "\xEF\xBB\xBF" + header + "\r\n";
+  for (const auto& pick : picks) {
+    const size_t a = pick.first;
+    shuffled += rowText(assets[a][next[a]++], true) + "\r\n";
+    if (rng() % 13 == 0) shuffled += "\r\n";
+  }
+  // The shuffled text (after its mark) in UTF-16, little- or big-endian.
+  auto utf16 = [&](bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (size_t i = 3; i < shuffled.size(); ++i) {
+      unsigned c = static_cast<unsigned char>(shuffled[i]);
+      if (c == 0xC3) c = 0xC0 | (static_cast<unsigned char>(shuffled[++i]) & 0x3F);
+      const char lo = static_cast<char>(c & 0xFF), hi = '\0';
+      out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+  };
+  ASSERT_GT(sorted.size(), 200u * 1024);
+
+  Scratch s("order");
+  RecordFields expected;
+  int n = 0;
+  for (const std::string& csv : {sorted, shuffled, utf16(true), utf16(false)}) {
+    const std::string entity = "FA" + std::to_string(++n) + ".BTV";
+    MakeEntity(s, entity);
+    const auto r = Import(s, entity, csv);
+    ASSERT_EQ(r.ExitCode, 0) << "file " << n << ": " << r.Err;
+    const RecordFields rec = ReadRecords(s, entity);
+    if (n == 1) {
+      expected = rec;
+      continue;
+    }
+    EXPECT_EQ(rec.size(), expected.size()) << "file " << n;
+    int differ = 0;
+    for (const auto& [key, value] : expected) {
+      auto it = rec.find(key);
+      if (it != rec.end() && it->second == value) continue;
+      if (++differ <= 5)
+        ADD_FAILURE() << "file " << n << ": " << key[0] << " " << key[1] << " " << key[2] << " " << key[3] << ": "
+                      << (it == rec.end() ? "missing" : it->second) << ", in asset order " << value;
+    }
+    EXPECT_EQ(differ, 0) << "file " << n;
+  }
+  // The descriptions given on an asset's last row, and the 1995 limit of
+  // 17,500 used up in asset order in each book: 3,000 for each asset until
+  // it runs out, then the rest, then nothing.
+  for (const auto& rows : assets)
+    EXPECT_EQ(expected.at({"FAMasterAsset", "", rows[0].Asset, "Description"}),
+              rows.back().Description)
+        << rows[0].Asset;
+  for (const char* book : books) {
+    double left = 17500;
+    int electing = 0;
+    for (const auto& rows : ordered)
+      for (const Row& r : rows)
+        if (r.Book == book && !r.Sec179.empty()) {
+          ++electing;
+          const double allowed = std::min(3000.0, left);
+          left -= allowed;
+          EXPECT_NEAR(Num(expected, "FAMethAsset", book, r.Asset, "Sec179Expense"), allowed, 0.005)
+              << book << " " << r.Asset;
+        }
+    EXPECT_GT(electing, 6) << book;
+  }
 }
 
 }  // namespace

@@ -19,18 +19,24 @@
 // is in. On any fault the file is left as it was and the fault names its
 // line and column.
 //
-// Bounded memory: the rows are read one at a time, checked in file order
-// and then read again, computed and written in asset order; between the
-// two readings an import keeps only where each row starts and the asset
-// keys and master fields the checks compare, not the rows' records.
+// Bounded memory: the file is read through a small buffer, never whole (a
+// UTF-16 file is converted once into a private temporary file, unlinked as
+// soon as it is made). The rows are read one at a time, checked in file
+// order and then read again, computed and written in asset order; between
+// the two readings the import keeps where each row starts, its asset and
+// book, and each asset's master fields in a private temporary database
+// that SQLite holds in a page cache of a few megabytes and spills to disk
+// beyond it (import_stream.h). Warnings go out as they come. Memory is a
+// few megabytes plus what one asset needs, however many rows the file has;
+// the entity store's own transaction is bounded the same way by its page
+// cache.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "database/btrieve.h"
 #include "database/calctables.h"
@@ -56,6 +62,7 @@
 #include "tools/fastool/fastool.h"
 #include "tools/fastool/import_dates.h"
 #include "tools/fastool/import_checks.h"
+#include "tools/fastool/import_stream.h"
 #include "util/cli.h"
 #include "util/numtext.h"
 #include "util/util.h"
@@ -75,20 +82,21 @@ struct CsvRow {
   bool Ended = true;  // false for a last row the file ends inside (no line end)
 };
 
-// The next row of text from i on (blank lines skipped), line counting the
-// file's lines: 1 with row set, 0 at the end of the text, -1 with message
-// set for a quoted value that is not closed. Rows are read one at a time,
-// so that an import holds no more of the file's rows than it works on.
-int NextCsvRow(const std::string& text, size_t& i, int& line, char separator, CsvRow& row, std::string& message) {
+// The next row of the text from the source's position on (blank lines
+// skipped), line counting the file's lines: 1 with row set, 0 at the end
+// of the text, -1 with message set for a quoted value that is not closed.
+// Rows are read one at a time, so that an import holds no more of the
+// file's rows than it works on.
+int NextCsvRow(CsvSource& text, int& line, char separator, CsvRow& row, std::string& message) {
   TRACEPROC("FAIMPORT/NextCsvRow%");
-  if (i == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  while (i < text.size()) {
+  if (text.Pos() == text.Start()) text.SkipByteOrderMark();
+  while (!text.AtEnd()) {
     row = CsvRow{};
     row.Line = line;
     std::string field;
     bool quoted = false, wasQuoted = false, endOfRow = false;
     while (!endOfRow) {
-      if (i >= text.size()) {
+      if (text.AtEnd()) {
         if (quoted) {
           message = "line " + std::to_string(row.Line) + ": a quoted value is not closed";
           return -1;
@@ -97,10 +105,10 @@ int NextCsvRow(const std::string& text, size_t& i, int& line, char separator, Cs
         row.Ended = false;
         break;
       }
-      const char c = text[i++];
+      const char c = text.Get();
       if (quoted) {
         if (c == '"') {
-          if (i < text.size() && text[i] == '"') field += '"', ++i;
+          if (text.NextIs('"')) field += '"', text.Get();
           else quoted = false;
         } else {
           if (c == '\n') ++line;
@@ -112,8 +120,8 @@ int NextCsvRow(const std::string& text, size_t& i, int& line, char separator, Cs
         row.Fields.push_back(field);
         field.clear();
         wasQuoted = false;
-      } else if (c == '\n' || (c == '\r' && i < text.size() && text[i] == '\n')) {
-        if (c == '\r') ++i;
+      } else if (c == '\n' || (c == '\r' && text.NextIs('\n'))) {
+        if (c == '\r') text.Get();
         ++line;
         endOfRow = true;
       } else {
@@ -125,40 +133,6 @@ int NextCsvRow(const std::string& text, size_t& i, int& line, char separator, Cs
     if (!blank) return 1;
   }
   return 0;
-}
-
-// A UTF-16 text (with its byte-order mark) as UTF-8.
-std::string Utf16ToUtf8(const std::string& text) {
-  TRACEPROC("FAIMPORT/Utf16ToUtf8$");
-  const bool little = text[0] == '\xFF';
-  std::string out;
-  auto unit = [&](size_t i) {
-    const unsigned a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
-    return little ? a | (b << 8) : (a << 8) | b;
-  };
-  for (size_t i = 2; i + 1 < text.size(); i += 2) {
-    char32_t u = unit(i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < text.size()) {
-      const char32_t lo = unit(i + 2);
-      if (lo >= 0xDC00 && lo < 0xE000) u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), i += 2;
-    }
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
 }
 
 std::string Trim(const std::string& s) {
@@ -256,6 +230,19 @@ bool IsDateField(const char* name) { return std::string(name).find("Date") != st
 
 // The decimal text of a number as the record buffer holds it, right-aligned.
 std::string AmountText(double v, int places, int width) {
+  if (v == 0 && places >= 0 && places < 20) {
+    // The zero of every amount a new record starts with (a few dozen a
+    // row): the text the formatting below gives, without formatting.
+    const size_t digits = places > 0 ? static_cast<size_t>(places) + 2 : 1;
+    std::string s(std::max(static_cast<size_t>(std::max(width, 0)), digits), ' ');
+    char* p = s.data() + s.size() - digits;
+    *p++ = '0';
+    if (places > 0) {
+      *p++ = '.';
+      std::fill(p, p + places, '0');
+    }
+    return s;
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", places, v);
   std::string s = buf;
@@ -502,21 +489,6 @@ void UseSec179Year(const Sec179Year& year) {
 
 void KeepSec179Year(Sec179Year& year) {
   for (int i = 0; i < 6; ++i) year.Used[i] = EntityValue[kSec179Totals[i]];
-}
-
-// Where a checked row starts in the file, kept so that the rows can be read
-// again one at a time in asset order: a few tens of bytes a row instead of
-// the row's records.
-struct RowPlace {
-  size_t Offset = 0;  // in the file's text, where the reading of the row starts
-  int Line = 0;       // the file's line at that offset
-  std::string Asset;
-};
-
-// The rows in asset order (the order of the keys), each asset's books in
-// the order given.
-void PutInAssetOrder(std::vector<RowPlace>& places) {
-  std::stable_sort(places.begin(), places.end(), [](const RowPlace& a, const RowPlace& b) { return a.Asset < b.Asset; });
 }
 
 // YYYYMMDD of an MMDDYYYY date.
@@ -893,24 +865,25 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   ResetFARecords();
   ResetEntityState();
   ResetProjection();
-  std::string text;
-  {
-    std::ifstream in(csvHostPath, std::ios::binary);
-    if (!in) {
-      message = "cannot read " + csvHostPath;
-      return 1;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-  }
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
-  else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) text = Utf16ToUtf8(text);
+  // Each warning goes out as it comes when the caller takes them so, and
+  // is held otherwise.
+  auto warn = [&](const std::string& w) {
+    if (options.Warning) options.Warning(w);
+    else warnings.push_back(w);
+  };
+  const char* tmp = std::getenv("TMPDIR");
+  CsvSource text;
+  if (text.Open(csvHostPath, tmp && *tmp ? tmp : "/tmp", message) != 0) return 1;
+  auto readFailed = [&] {
+    message = "cannot read " + csvHostPath + "; nothing was written";
+    return 1;
+  };
   // The file's encoding is judged on the whole; each value is then put into
   // code page 437 on its own, so that a character without a place there is
   // named with its line and column instead of becoming "?".
-  const bool utf8 = IsUtf8(text);
-  const char separator = DetectSeparator(text);
+  const bool utf8 = StreamIsUtf8(text);
+  const char separator = StreamSeparator(text);
+  if (text.Failed()) return readFailed();
   // The file is read through once for its shape (a quoted value left open
   // is the one fault named alone), once to check every row and add up the
   // section 179 investment of each book and year, and once more, in asset
@@ -918,12 +891,13 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   // row's records are held however many rows the file has.
   CsvRow header;
   {
-    size_t at = 0;
+    text.Seek(text.Start());
     int line = 1;
     CsvRow row;
-    int got = NextCsvRow(text, at, line, separator, header, message);
-    for (int more = got; more == 1;) more = NextCsvRow(text, at, line, separator, row, message);
+    int got = NextCsvRow(text, line, separator, header, message);
+    for (int more = got; more == 1;) more = NextCsvRow(text, line, separator, row, message);
     if (!message.empty()) return 1;
+    if (text.Failed()) return readFailed();
     if (got == 0) {
       message = csvHostPath + " is empty";
       return 1;
@@ -951,7 +925,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   ImportFaults faults;
   // A fault a user may keep on purpose (--keep-invalid) becomes a warning.
   auto keepable = [&](const std::string& at, const std::string& problem) {
-    if (options.KeepInvalid) warnings.push_back(at + ": " + problem + " (kept as asked)");
+    if (options.KeepInvalid) warn(at + ": " + problem + " (kept as asked)");
     else faults.Add(at + ": " + problem);
   };
 
@@ -963,7 +937,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
     if (!BindColumn(h, c, message)) {
       if (c.Kind != kUnknownColumn) return 1;
       if (options.IgnoreUnknownColumns) {
-        warnings.push_back("line 1: the column \"" + c.Name + "\" names no record field; it is left out");
+        warn("line 1: the column \"" + c.Name + "\" names no record field; it is left out");
       } else {
         faults.Add(message + " (--ignore-unknown-columns leaves such columns out)");
       }
@@ -1068,25 +1042,27 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   auto masterOf = [&](const AssetMaster& given) {
     FAMasterAssetRec master;
     std::string ignored;
-    for (size_t k = 0; k < masterColumns.size(); ++k)
+    for (size_t k = 0; k < masterColumns.size() && k < given.Values.size(); ++k)
       if (!given.Values[k].empty()) SetField(master, columns[masterColumns[k]].Field, given.Values[k], ignored);
     return master;
   };
 
-  // The rows, checked.
-  std::vector<RowPlace> places;
-  std::map<std::string, int> assetBookLine;
-  std::map<std::string, AssetMaster> masters;
+  // The rows, checked. The index keeps, for every checked row, its asset,
+  // book, line and place in the file, and for every asset its master
+  // values: on disk beyond a few megabytes, not in memory.
+  RowIndex index;
+  if (index.Open(message) != 0) return 1;
+  long long placed = 0;
   Sec179Years years179;
   {
-    size_t offset = 0;
+    text.Seek(text.Start());
     int lineNo = 1;
     CsvRow line;
-    NextCsvRow(text, offset, lineNo, separator, line, message);  // the header
+    NextCsvRow(text, lineNo, separator, line, message);  // the header
     for (;;) {
-      const size_t rowStart = offset;
+      const uint64_t rowStart = text.Pos();
       const int rowStartLine = lineNo;
-      if (NextCsvRow(text, offset, lineNo, separator, line, message) != 1) break;
+      if (NextCsvRow(text, lineNo, separator, line, message) != 1) break;
       toCodePage(line, unmapped);
       const std::string at = "line " + std::to_string(line.Line);
       ImportRow row;
@@ -1095,29 +1071,30 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
         faults.Add(at + ", column BookCode: the entity has no book " + row.Book);
         continue;
       }
-      const std::string key = row.Asset + "/" + row.Book;
-      auto given = assetBookLine.find(key);
-      if (given != assetBookLine.end()) {
+      int otherLine = 0;
+      const int added = index.AddRow(row.Asset, row.Book, rowStartLine, rowStart, otherLine, message);
+      if (added < 0) return 1;
+      if (added == 1) {
         faults.Add(at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
-                   std::to_string(given->second) + ")");
+                   std::to_string(otherLine) + ")");
         continue;
       }
-      assetBookLine[key] = row.Line;
       if (entity.Assets.count(row.Asset) && !options.ReplaceAssets) {
         faults.Add(at + ", column AssetNumber: asset " + row.Asset +
                    " is already in the entity (--replace puts the file's rows in place of its records)");
         continue;
       }
-      auto first = masters.find(row.Asset);
-      if (first == masters.end()) {
-        AssetMaster m;
-        m.Line = row.Line;
-        for (size_t c : masterColumns) m.Values.push_back(c < line.Fields.size() ? Trim(line.Fields[c]) : std::string());
-        masters.emplace(row.Asset, std::move(m));
+      AssetMaster owner;
+      const int found = index.FindMaster(row.Asset, owner.Line, owner.Values, message);
+      if (found < 0) return 1;
+      if (found == 0) {
+        owner.Line = row.Line;
+        for (size_t c : masterColumns)
+          owner.Values.push_back(c < line.Fields.size() ? Trim(line.Fields[c]) : std::string());
+        if (index.PutMaster(row.Asset, owner.Line, owner.Values, message) != 0) return 1;
       } else if (row.Given[K_MASTER]) {
-        AssetMaster& owner = first->second;
         const FAMasterAssetRec ownerMaster = masterOf(owner);
-        bool differs = false;
+        bool differs = false, filled = false;
         for (size_t k = 0; k < masterColumns.size(); ++k) {
           const Column& col = columns[masterColumns[k]];
           const std::string mine = QPTRIM(FieldText(row.Master, col.Field));
@@ -1125,12 +1102,14 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
           if (mine.empty()) continue;
           if (theirs.empty()) {
             owner.Values[k] = mine;
+            filled = true;
           } else if (mine != theirs) {
             faults.Add(at + ", column " + col.Name + ": asset " + row.Asset + " has another value on line " +
                        std::to_string(owner.Line));
             differs = true;
           }
         }
+        if (filled && index.PutMaster(row.Asset, owner.Line, owner.Values, message) != 0) return 1;
         if (differs) continue;
       }
       FillDefaults(row);
@@ -1138,14 +1117,15 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       for (const RowFault& f : CheckMethodRecord(row.Records.Meth, row.Columns))
         keepable(at + ", column " + f.Column, f.Problem);
       AddSec179Investment(years179, row, currentEnd);
-      places.push_back(RowPlace{rowStart, rowStartLine, row.Asset});
+      ++placed;
     }
   }
+  if (text.Failed()) return readFailed();
   if (faults.Count() > 0) {
     message = faults.Message();
     return 1;
   }
-  if (places.empty()) {
+  if (placed == 0) {
     message = csvHostPath + " holds no asset rows";
     return 1;
   }
@@ -1179,44 +1159,68 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   LoadEntityValues();
   DecimalPlacesSetting = setting;
   const std::string pastTables = TablesEndBefore(currentEnd % 10000);
-  if (!pastTables.empty()) warnings.push_back(pastTables);
+  if (!pastTables.empty()) warn(pastTables);
 
   // The rows computed and written in asset order, inside one transaction of
   // the store: all of them or, on any failure (a full disk included), none.
-  // The section 179 limits of a book and year are used up in that order.
-  PutInAssetOrder(places);
+  // The section 179 limits of a book and year are used up in that order:
+  // by asset number, each asset's books in the order of the file.
   status = file.Transaction(BBEGINTRANSACTION);
   if (status != 0) return WriteFailed(file, status, message);
-  for (size_t p = 0; p < places.size(); ++p) {
-    const RowPlace& place = places[p];
+  index.Begin(message);
+  IndexedRow place;
+  std::string lastAsset;
+  AssetMaster master;
+  std::vector<std::string> notes;
+  for (bool first = true;; first = false) {
+    const int got = index.Next(place, message);
+    if (got < 0) return 1;
+    if (got == 0) break;
     // In asset order an asset's rows follow each other.
-    const bool firstOfAsset = p == 0 || places[p - 1].Asset != place.Asset;
-    size_t offset = place.Offset;
+    const bool firstOfAsset = first || place.Asset != lastAsset;
+    if (firstOfAsset) {
+      if (index.FindMaster(place.Asset, master.Line, master.Values, message) != 1) {
+        if (message.empty()) message = "the import's index of the rows lost asset " + place.Asset;
+        return 1;
+      }
+      lastAsset = place.Asset;
+    }
+    text.Seek(place.Offset);
     int lineNo = place.Line;
     CsvRow line;
-    NextCsvRow(text, offset, lineNo, separator, line, message);
+    if (NextCsvRow(text, lineNo, separator, line, message) != 1 || text.Failed()) {
+      // The file changed under the import.
+      if (message.empty()) message = "cannot read " + csvHostPath + " again; nothing was written";
+      file.Close();
+      return 1;
+    }
     toCodePage(line, unmapped);
     ImportRow row;
     readRow(line, unmapped, row, false);
-    row.Master = masterOf(masters[row.Asset]);
+    row.Master = masterOf(master);
     FillDefaults(row);
     std::string warning;
     for (const std::string& w : AssetDateWarnings(row.Records, currentEnd))
-      warnings.push_back("line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": " + w);
-    if (!ComputeAssetBook(row, currentEnd, years179[Sec179KeyOf(row, currentEnd)], warnings, warning)) {
+      warn("line " + std::to_string(row.Line) + ": asset " + row.Asset + " book " + row.Book + ": " + w);
+    notes.clear();
+    const bool accepted = ComputeAssetBook(row, currentEnd, years179[Sec179KeyOf(row, currentEnd)], notes, warning);
+    for (const std::string& n : notes) warn(n);
+    if (!accepted) {
       if (options.StopOnWarning) {
         file.Close();  // rolls back what is in
         message = warning + " (stopped as asked; nothing was written)";
         return 1;
       }
-      warnings.push_back(warning);
+      warn(warning);
     }
     status = WriteRow(file, row, entity, firstOfAsset, message);
     if (status != 0) return WriteFailed(file, status, message);
   }
+  const long long assets = index.Assets(message);
+  if (assets < 0) return 1;
   status = file.Transaction(BENDTRANSACTION);
   if (status != 0) return WriteFailed(file, status, message);
-  assetsImported = static_cast<int>(masters.size());
+  assetsImported = static_cast<int>(assets);
   return 0;
 }
 
@@ -1238,13 +1242,15 @@ int CmdImport(const std::vector<std::string>& args) {
   const int parsed = CliParse(*app, args);
   if (parsed >= 0) return parsed;
   if (!tablesArg.empty()) options.TablesPath = HostAbsolute(tablesArg);
+  // Warnings are printed as they come, before the reason of a failure.
+  options.Warning = [](const std::string& w) {
+    std::fprintf(stderr, "fastool import: warning: %s\n", FromCodePage437(w).c_str());
+  };
   std::vector<std::string> warnings;
   int imported = 0;
   std::string message;
   const std::string entity = HostAbsolute(entityArg);
   const int status = ImportAssets(entity, HostAbsolute(csvArg), options, warnings, imported, message);
-  for (const std::string& w : warnings)
-    std::fprintf(stderr, "fastool import: warning: %s\n", FromCodePage437(w).c_str());
   if (status != 0) {
     // One line a fault.
     std::string line;

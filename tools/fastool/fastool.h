@@ -9,6 +9,7 @@
 // writes go through the record layer like the program's own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,9 @@ struct ImportOptions {
   // records go, the rows' records come in.
   bool ReplaceAssets = false;
   bool Quiet = false;
+  // When set, each warning is handed to it as it comes instead of being
+  // added to warnings: an import of many rows then holds none of them.
+  std::function<void(const std::string&)> Warning;
 };
 int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPath, const ImportOptions& options,
                  std::vector<std::string>& warnings, int& assetsImported, std::string& message);

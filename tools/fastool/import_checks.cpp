@@ -46,21 +46,31 @@ std::string Number(double v) { return NumTextTrim(v); }
 
 }  // namespace
 
-char DetectSeparator(const std::string& text) {
-  TRACEPROC("FAIMPORT/DetectSeparator");
-  int count[3] = {0, 0, 0};
-  const char seps[3] = {',', ';', '\t'};
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
-    for (int k = 0; k < 3; ++k) count[k] += c == seps[k];
-  }
+namespace {
+constexpr char kSeparators[3] = {',', ';', '\t'};
+}  // namespace
+
+bool SeparatorCount::Add(char c) {
+  if (c == '"') Quoted_ = !Quoted_;
+  if (Quoted_) return true;
+  if (c == '\n' || c == '\r') return false;
+  for (int k = 0; k < 3; ++k) Count_[k] += c == kSeparators[k];
+  return true;
+}
+
+char SeparatorCount::Separator() const {
   int best = 0;
   for (int k = 1; k < 3; ++k)
-    if (count[k] > count[best]) best = k;
-  return seps[best];
+    if (Count_[k] > Count_[best]) best = k;
+  return kSeparators[best];
+}
+
+char DetectSeparator(const std::string& text) {
+  TRACEPROC("FAIMPORT/DetectSeparator");
+  SeparatorCount count;
+  for (char c : text)
+    if (!count.Add(c)) break;
+  return count.Separator();
 }
 
 std::string SeparatorName(char separator) {

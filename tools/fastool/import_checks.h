@@ -13,6 +13,18 @@
 // semicolon or a tab, whichever the line holds most of outside quotes (a
 // comma when it holds none).
 char DetectSeparator(const std::string& text);
+// The same rule a character at a time, for a file read as a stream: Add
+// each character from the start of the text until it returns false (the
+// end of the header line), then Separator.
+class SeparatorCount {
+ public:
+  bool Add(char c);
+  char Separator() const;
+
+ private:
+  int Count_[3] = {0, 0, 0};
+  bool Quoted_ = false;
+};
 // A separator as a message names it ("a semicolon").
 std::string SeparatorName(char separator);
 
