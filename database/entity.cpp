@@ -112,34 +112,6 @@ T IntegerOf(double v) {
   return static_cast<T>(v);
 }
 
-// The decimal text of an amount stored back into its field: rounded, as the
-// shortest text of up to 16 significant digits with its leading blank,
-// trimmed first for the 8-character fields, right-justified; a text longer
-// than the field loses its characters beyond the field's width on the right.
-// The leading blank of a positive amount is dropped instead when that alone
-// makes the text fit without losing a digit the field holds (a 10-digit
-// amount keeps its cents).
-std::string StoredAmountText(double value, int places, int width, int fieldPlaces) {
-  double v = BRound(value, places);
-  // The number's text (a leading blank or "-", no other blank) built in
-  // place: this runs for every amount of every record each projected year.
-  char buf[NumTextCharsMax];
-  std::string_view text(buf, NumTextChars(v, buf));
-  if (width == 8 && !text.empty() && text[0] == ' ') text.remove_prefix(1);  // trimmed
-  const size_t w = static_cast<size_t>(width);
-  if (text.size() > w) {
-    if (text[0] == ' ' && text.size() - 1 <= w) {
-      size_t point = text.find('.');
-      size_t fraction = point == std::string_view::npos ? 0 : text.size() - point - 1;
-      if (fraction <= static_cast<size_t>(fieldPlaces)) return std::string(text.substr(1));
-    }
-    return std::string(text.substr(0, w));
-  }
-  std::string out(w, ' ');
-  out.replace(w - text.size(), text.size(), text);
-  return out;
-}
-
 int StorePlaces() {
   int setting = static_cast<int>(NumValue(DecimalPlacesSetting));
   return setting == 0 ? 0 : 2;
@@ -156,7 +128,7 @@ void ToArrays(const R& rec, A& arr, const ArrPlace<A>* places) {
       case FAArr::NONE:
         continue;
       case FAArr::SHR:
-        FARetArr.RetiredSalvage = NumValue(rec.*f.Text);
+        FARetArr.RetiredSalvage = NumValue(rec.*f.Amount);
         continue;
       case FAArr::N317:
         arr.*p.Text = Number317Text(rec.*f.Int16);
@@ -166,7 +138,7 @@ void ToArrays(const R& rec, A& arr, const ArrPlace<A>* places) {
     }
     switch (f.Enc) {
       case FAEnc::TXT: arr.*p.Text = rec.*f.Text; break;
-      case FAEnc::PKD: arr.*p.Num = NumValue(rec.*f.Text); break;
+      case FAEnc::PKD: arr.*p.Num = NumValue(rec.*f.Amount); break;
       case FAEnc::I32: arr.*p.Num = rec.*f.Int32; break;
       case FAEnc::I16: arr.*p.Num = rec.*f.Int16; break;
       case FAEnc::FIL: break;
@@ -188,7 +160,7 @@ void ToRecords(const A& arr, R& rec, const ArrPlace<A>* places) {
       case FAArr::LOAD:
         continue;
       case FAArr::SHR:
-        rec.*f.Text = StoredAmountText(FARetArr.RetiredSalvage, amountPlaces, f.Width, f.Places);
+        (rec.*f.Amount).SetStored(FARetArr.RetiredSalvage, amountPlaces, f.Width, f.Places);
         continue;
       case FAArr::N317:
         rec.*f.Int16 = IntegerOf<int16_t>(Number317Value(arr.*p.Text));
@@ -208,7 +180,7 @@ void ToRecords(const A& arr, R& rec, const ArrPlace<A>* places) {
       }
       case FAEnc::PKD:
         value = arr.*p.Num;
-        rec.*f.Text = StoredAmountText(value, f.Arr == FAArr::MON0 ? 0 : amountPlaces, f.Width, f.Places);
+        (rec.*f.Amount).SetStored(value, f.Arr == FAArr::MON0 ? 0 : amountPlaces, f.Width, f.Places);
         break;
       case FAEnc::I32: rec.*f.Int32 = IntegerOf<int32_t>(arr.*p.Num); break;
       case FAEnc::I16: rec.*f.Int16 = IntegerOf<int16_t>(arr.*p.Num); break;

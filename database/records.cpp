@@ -25,11 +25,11 @@ std::string& DecimalPlacesSetting = FARECORDS.DecimalPlacesSetting;
 
 // ---------- layout tables ----------
 
-#define FA_PTRS_TXT(R, Name) &R::Name, nullptr, nullptr
-#define FA_PTRS_PKD(R, Name) &R::Name, nullptr, nullptr
-#define FA_PTRS_I32(R, Name) nullptr, &R::Name, nullptr
-#define FA_PTRS_I16(R, Name) nullptr, nullptr, &R::Name
-#define FA_PTRS_FIL(R, Name) nullptr, nullptr, nullptr
+#define FA_PTRS_TXT(R, Name) &R::Name, nullptr, nullptr, nullptr
+#define FA_PTRS_PKD(R, Name) nullptr, nullptr, nullptr, &R::Name
+#define FA_PTRS_I32(R, Name) nullptr, &R::Name, nullptr, nullptr
+#define FA_PTRS_I16(R, Name) nullptr, nullptr, &R::Name, nullptr
+#define FA_PTRS_FIL(R, Name) nullptr, nullptr, nullptr, nullptr
 #define FA_ROW(R, Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) \
   FAField<R>{#Name, Pos, Len, FAEnc::Enc, Width, Unpacked, Places, FAArr::Arr, FA_PTRS_##Enc(R, Name)},
 
@@ -137,13 +137,12 @@ void FAUnpackRecord(const char* data, R& rec) {
         // Right-justified to the field's width, in the field's own storage.
         const std::string digits =
             UnpackDecimal(std::string_view(p, static_cast<size_t>(f.Len)), f.Len, f.Unpacked, f.Places, setting);
-        std::string& field = rec.*f.Text;
+        AmountField& field = rec.*f.Amount;
         const auto width = static_cast<size_t>(f.Width);
         if (digits.size() >= width) {
           field = digits;
         } else {
-          field.assign(width - digits.size(), ' ');
-          field.append(digits);
+          field = std::string(width - digits.size(), ' ') + digits;
         }
         break;
       }
@@ -178,7 +177,7 @@ std::string FAPackRecord(const R& rec) {
         buf.replace(at, len, Fixed(rec.*f.Text, len));
         break;
       case FAEnc::PKD: {
-        std::string packed = PackDecimal(rec.*f.Text, f.Width, f.Len, f.Places, setting);
+        std::string packed = PackDecimal((rec.*f.Amount).Text(), f.Width, f.Len, f.Places, setting);
         packed.resize(len, '\0');
         buf.replace(at, len, packed);
         break;
@@ -259,7 +258,7 @@ namespace {
 void RepairLaserRecord(const char* data) {
   const std::string blanksAsDigits = "2020202020202";
   const std::string zero = std::string(10, ' ') + ".00";
-  auto repair = [&](std::string& field, int pos) {
+  auto repair = [&](AmountField& field, int pos) {
     bool rawBlank = true;
     for (int b = 0; b < 7; ++b)
       if (data[pos - 1 + b] != ' ') rawBlank = false;

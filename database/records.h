@@ -24,9 +24,10 @@
 //             retirement record's RetiredSalvage.
 // Bytes that no field or filler covers are written as zero bytes.
 //
-// Members: TXT and PKD fields are std::string at their in-memory width (a
-// packed field as right-justified decimal text, e.g. "      1234.50"), I32
-// fields int32_t, I16 fields int16_t. Dates are int32_t MMDDYYYY.
+// Members: TXT fields are std::string at their in-memory width, PKD fields
+// AmountField (database/amountfield.h: the right-justified decimal text,
+// e.g. "      1234.50", with the number it reads as), I32 fields int32_t,
+// I16 fields int16_t. Dates are int32_t MMDDYYYY.
 //
 // The file has two keys: key 0, the automatic record number (bytes 1-4), and
 // key 1, bytes 5-21: RecordClass, SubType, BookCode, AssetNumber. Every get
@@ -35,6 +36,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "database/amountfield.h"
 
 // `FAHeader` (class "H").
 #define FAHEADER_FIELDS(F) \
@@ -466,7 +469,7 @@ enum class FAArr : uint8_t { KEY, NONE, LOAD, BOTH, MON0, N317, DATE, SHR };
 
 // Record buffer members, one per field (fillers are not held).
 #define FA_RECMEMBER_TXT(Name, Width) std::string Name = std::string(Width, ' ');
-#define FA_RECMEMBER_PKD(Name, Width) std::string Name = std::string(Width, ' ');
+#define FA_RECMEMBER_PKD(Name, Width) AmountField Name = AmountField(Width);
 #define FA_RECMEMBER_I32(Name, Width) int32_t Name = 0;
 #define FA_RECMEMBER_I16(Name, Width) int16_t Name = 0;
 #define FA_RECMEMBER_FIL(Name, Width)
@@ -494,10 +497,24 @@ struct FAField {
   int16_t Unpacked;
   int16_t Places;
   FAArr Arr;
-  std::string R::*Text;  // TXT and PKD
-  int32_t R::*Int32;     // I32
-  int16_t R::*Int16;     // I16
+  std::string R::*Text;    // TXT
+  int32_t R::*Int32;       // I32
+  int16_t R::*Int16;       // I16
+  AmountField R::*Amount;  // PKD
 };
+
+// The text of a text or amount field (TXT or PKD), and its setter: the
+// amount's text as it stands, and a new text for it (its number read from
+// that text when wanted).
+template <class R>
+const std::string& FAFieldText(const R& rec, const FAField<R>& f) {
+  return f.Enc == FAEnc::PKD ? (rec.*f.Amount).Text() : rec.*f.Text;
+}
+template <class R>
+void FASetFieldText(R& rec, const FAField<R>& f, std::string_view text) {
+  if (f.Enc == FAEnc::PKD) (rec.*f.Amount).SetText(text);
+  else (rec.*f.Text).assign(text);
+}
 
 // The layout table of a kind and its fixed key values.
 template <class R>

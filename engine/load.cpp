@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "database/amountfield.h"
 #include "database/records.h"
 #include "database/runtime/trace.h"
 #include "engine/context.h"
@@ -72,19 +73,12 @@ void RSet(std::string& field, std::string_view text) {
   field.append(text);
 }
 
-// The text of a value rounded to `places` that fits `width` characters,
-// dropping decimal places when needed; empty when even whole units do not
-// fit.
-std::string FittingText(double value, int places, std::size_t width) {
-  for (int p = places; p >= 0; --p) {
-    std::string text = NumTextTrim(BRound(value, p));
-    if (width == 0 || text.size() <= width) return text;
-  }
-  return std::string();
-}
+// Right-justified assignment into an amount field's length.
+void RSet(AmountField& field, std::string_view text) { field.SetRightJustified(text); }
 
 // Stores an amount rounded to `places` places right-justified in the field.
-void PutAmount(std::string& field, double value, int places) {
+void PutAmount(AmountField& field, double value, int places) {
+  if (field.SetFitting(value, places)) return;
   std::string text = FittingText(value, places, field.size());
   if (text.empty()) {
     // Too large for the field: the largest amount of its sign it can show.
@@ -92,18 +86,14 @@ void PutAmount(std::string& field, double value, int places) {
     const std::size_t width = field.size();
     text = value < 0 ? "-" + std::string(width - 1, '9') : std::string(width, '9');
   }
-  RSet(field, text);
+  field.SetRightJustified(text);
 }
 
 // Stores the value's text without rounding (a month count made whole
-// before).
-void PutUnrounded(std::string& field, double value) {
-  std::string text = NumTextTrim(value);
-  if (field.size() != 0 && text.size() > field.size()) {
-    PutAmount(field, value, 0);
-    return;
-  }
-  RSet(field, text);
+// before); a text too long for the field is stored as PutAmount stores it
+// with 0 places.
+void PutUnrounded(AmountField& field, double value) {
+  if (!field.SetFitting(value, -1)) PutAmount(field, value, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -113,7 +103,10 @@ struct LoadEntry {
   double (*value)();
 };
 
-double Val(const std::string& text) { return NumValue(text); }
+template <class F>
+double Val(const F& field) {
+  return NumValue(field);
+}
 
 #define LOADTEXT(slot, rec, field) {slot, [] { return Val(rec.field); }}
 #define LOADINT(slot, rec, field) {slot, [] { return static_cast<double>(rec.field); }}
@@ -258,11 +251,11 @@ enum class Put : uint8_t {
 
 struct UnloadEntry {
   Put how;
-  std::string& (*field)();
+  AmountField& (*field)();
   double (*value)();
 };
 
-#define FIELD(rec, name) []() -> std::string& { return rec.name; }
+#define FIELD(rec, name) []() -> AmountField& { return rec.name; }
 #define SLOT(slot) [] { return AssetValue[slot]; }
 #define AMOUNT(rec, name, slot) {Put::Amount, FIELD(rec, name), SLOT(slot)}
 
@@ -543,7 +536,7 @@ void SETIN() {
     SETINOUT.ItcBaseEntered = NumValue(FAITCAsset.Amount193);
 
   // An empty use percentage means 100 %.
-  for (std::string* pct : {&FAMethAsset.InvestmentUsePct, &FAMethAsset.QualifiedUsePct,
+  for (AmountField* pct : {&FAMethAsset.InvestmentUsePct, &FAMethAsset.QualifiedUsePct,
                            &FAMethAsset.BusinessUsePct}) {
     if (Is(NumValue(*pct), 0)) RSet(*pct, "100.0");
   }

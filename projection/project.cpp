@@ -57,6 +57,11 @@ void SetText(std::string& field, const std::string& value) {
   if (field.size() < width) field.append(width - field.size(), ' ');
   else if (width > 0) field.resize(width);
 }
+void SetText(AmountField& field, const std::string& value) {
+  std::string text(field.size(), ' ');
+  SetText(text, value);
+  field = text;
+}
 
 // An asset without a detail record of a kind has none: the array forms are
 // emptied before the asset's records are read, so nothing of the asset
@@ -483,19 +488,19 @@ void ResetSubRecord(const std::string& kind) {
     auto& R = FARetAsset;
     SetText(R.RetireKind, " ");
     R.RetireDate = 0;
-    for (std::string* f : {&R.SaleProceeds, &R.RetiredCost, &R.AccumOverride, &R.RecaptureOverride,
+    for (AmountField* f : {&R.SaleProceeds, &R.RetiredCost, &R.AccumOverride, &R.RecaptureOverride,
                            &R.RecaptureExclusion, &R.BuiltInGain, &R.BigGainOverride, &R.BigEntered})
       SetText(*f, "0");
   } else if (kind == "280f") {
     auto& F = FA280FAsset;
-    for (std::string* f : {&F.ListedLifeMonths, &F.ListedRemainingMonths, &F.AltPriorAccumFull}) SetText(*f, "0");
+    for (AmountField* f : {&F.ListedLifeMonths, &F.ListedRemainingMonths, &F.AltPriorAccumFull}) SetText(*f, "0");
     auto& L = FALaserAsset;
-    for (std::string* f : {&L.AltPriorAccum, &L.ExcessRecapture, &L.RecaptureBaseOverride}) SetText(*f, "0");
+    for (AmountField* f : {&L.AltPriorAccum, &L.ExcessRecapture, &L.RecaptureBaseOverride}) SetText(*f, "0");
   } else if (kind == "adr") {
     auto& A = FAADRAsset;
     A.AdrRetireDate1 = 0;
     A.AdrRetireDate2 = 0;
-    for (std::string* f : {&A.PriorRetired, &A.PriorProceeds, &A.SalvageShareOverride0, &A.SalvageShareOverride1,
+    for (AmountField* f : {&A.PriorRetired, &A.PriorProceeds, &A.SalvageShareOverride0, &A.SalvageShareOverride1,
                            &A.SalvageShareOverride2, &A.AdrAccumOverride1, &A.AdrAccumOverride2, &A.AdrRetiredCost1,
                            &A.AdrRetiredCost2, &A.AdrGainOverride1, &A.AdrGainOverride2, &A.AdrRecaptureOverride1,
                            &A.AdrRecaptureOverride2, &A.AdrProceeds1, &A.AdrProceeds2})
@@ -512,7 +517,7 @@ void ResetSubRecord(const std::string& kind) {
     I.ItcRatePctEntered = 0;
     I.ItcYearsHeldEntered = 0;
     I.ItcRecapturePctEntered = 0;
-    for (std::string* f : {&I.ItcCreditEntered, &I.ItcRecaptureEntered, &I.AltItcCreditEntered}) SetText(*f, "0");
+    for (AmountField* f : {&I.ItcCreditEntered, &I.ItcRecaptureEntered, &I.AltItcCreditEntered}) SetText(*f, "0");
   }
 }
 

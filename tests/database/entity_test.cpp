@@ -126,7 +126,7 @@ TEST_F(EntityTest, StoringAmountsRoundsByTheDecimalSetting) {
   struct Case {
     const char* setting;
     double value;
-    std::string FAMethAssetRec::*field;
+    AmountField FAMethAssetRec::*field;
     double MethArrayForm::*place;
     const char* stored;
   } cases[] = {

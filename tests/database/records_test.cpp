@@ -90,7 +90,7 @@ void Fill(R& rec, Size size, int setting, int seed) {
         rec.*f.Text = t;
         break;
       }
-      case FAEnc::PKD: rec.*f.Text = AmountText(f, size, setting); break;
+      case FAEnc::PKD: (rec.*f.Amount).SetText(AmountText(f, size, setting)); break;
       case FAEnc::I32:
         if (i == 0) break;  // RecordNumber: assigned on insert
         rec.*f.Int32 = size == Negative ? -12345678 - i : size == Zero ? 0 : INT32_MAX; break;
@@ -108,6 +108,9 @@ void ExpectSameFields(const R& a, const R& b, const char* what) {
     if (f.Enc == FAEnc::FIL || std::string(f.Name) == "RecordNumber") continue;
     if (f.Text) {
       EXPECT_EQ(a.*f.Text, b.*f.Text) << layout.KindName << "." << f.Name << " " << what;
+    }
+    if (f.Amount) {
+      EXPECT_EQ((a.*f.Amount).Text(), (b.*f.Amount).Text()) << layout.KindName << "." << f.Name << " " << what;
     }
     if (f.Int32) {
       EXPECT_EQ(a.*f.Int32, b.*f.Int32) << layout.KindName << "." << f.Name << " " << what;

@@ -109,7 +109,7 @@ class Fuzz {
       case FAEnc::TXT: rec.*f.Text = Text(f.Width); break;
       case FAEnc::I32: rec.*f.Int32 = Chance(70) ? Date() : static_cast<int32_t>(Rng()); break;
       case FAEnc::I16: rec.*f.Int16 = Small(); break;
-      case FAEnc::PKD: rec.*f.Text = Amount(f.Width, 2 * f.Len - 1, wholeUnits ? 0 : f.Places); break;
+      case FAEnc::PKD: rec.*f.Amount = Amount(f.Width, 2 * f.Len - 1, wholeUnits ? 0 : f.Places); break;
       case FAEnc::FIL: break;
     }
   }
@@ -158,7 +158,7 @@ FAMethAssetRec PlausibleMethod(Fuzz& z, bool whole, int year) {
   m.InServiceDate = (1 + z.Below(12)) * 1000000 + (1 + z.Below(28)) * 10000 + year - age;
   m.LifeMonths = money(life, 6);
   m.RemainingLifeMonths = money(std::max(0.0, life - 12.0 * age), 6);
-  for (std::string* a : {&m.Cost, &m.BusinessCost, &m.DepreciableBasis}) *a = money(cost, 13);
+  for (AmountField* a : {&m.Cost, &m.BusinessCost, &m.DepreciableBasis}) *a = money(cost, 13);
   m.Salvage = money(z.Chance(20) ? cost / 10 : 0, 13);
   m.YearDepr = m.ContinuingDepr = m.FullBasisYearDepr = m.FullBasisDepr = money(yearDepr, 13);
   m.AccumDeprEnd = money(accum + yearDepr, 13);

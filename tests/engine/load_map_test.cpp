@@ -59,7 +59,7 @@ template <class R>
 std::string ContentOf(const FAField<R>& field, const R& rec) {
   if (field.Enc == FAEnc::I32) return NumTextTrim(rec.*field.Int32);
   if (field.Enc == FAEnc::I16) return NumTextTrim(rec.*field.Int16);
-  return rec.*field.Text;
+  return FAFieldText(rec, field);
 }
 
 // Every field's content, by record and byte position.
@@ -80,7 +80,7 @@ void PutNumber(const FAField<R>& field, R& rec, double v) {
     rec.*field.Int16 = static_cast<int16_t>(v);
   } else {
     const std::string text = NumTextTrim(v);
-    std::string& target = rec.*field.Text;
+    AmountField& target = rec.*field.Amount;
     target = std::string(target.size() - text.size(), ' ') + text;
   }
 }
@@ -91,6 +91,15 @@ std::string& TextAt(Rec r, int pos) {
     if (field.Pos == pos && field.Text) found = &(rec.*field.Text);
   });
   if (!found) throw std::logic_error("no text field at this position");
+  return *found;
+}
+
+AmountField& AmountAt(Rec r, int pos) {
+  AmountField* found = nullptr;
+  ForEachField(r, [&](const auto& field, auto& rec) {
+    if (field.Pos == pos && field.Amount) found = &(rec.*field.Amount);
+  });
+  if (!found) throw std::logic_error("no amount field at this position");
   return *found;
 }
 
@@ -193,10 +202,10 @@ TEST_F(LoadMapTest, EachUnloadKindWritesExactlyItsListedFields) {
         PutNumber(field, rec, 7);
     });
   }
-  TextAt(Meth, 150) = "      1000.00";  // cost
-  TextAt(Ret, 161) = "       400.00";   // retired cost: a partial retirement
-  TextAt(Adr, 278) = "            0";
-  TextAt(Adr, 285) = "            0";
+  AmountAt(Meth, 150) = "      1000.00";  // cost
+  AmountAt(Ret, 161) = "       400.00";   // retired cost: a partial retirement
+  AmountAt(Adr, 278) = "            0";
+  AmountAt(Adr, 285) = "            0";
   RoundPlaces = 2;
   for (int slot = 1; slot <= AssetValueBound; ++slot) AssetValue[slot] = slot + 0.25;
   AssetText[AT::MethodCode] = "MCR";
@@ -291,6 +300,7 @@ TEST_F(LoadMapTest, FieldsThatHoldNoNumberLoadAsZero) {
     for (Rec r : kRecords) {
       ForEachField(r, [&](const auto& field, auto& rec) {
         if (field.Text) rec.*field.Text = std::string((rec.*field.Text).size(), filler[0]);
+        if (field.Amount) rec.*field.Amount = std::string((rec.*field.Amount).size(), filler[0]);
       });
     }
     FALOAD();

@@ -88,7 +88,7 @@ TEST_F(RetireRecordsTest, QuarterRetiredInTheYearIsWrittenBack) {
 TEST_F(RetireRecordsTest, RetirementOfALaterYearLeavesTheRetirementResults) {
   FillRecords(3152023);
   // Results of an earlier calculation held in the retirement record.
-  std::string FARetAssetRec::* const results[] = {
+  AmountField FARetAssetRec::* const results[] = {
       &FARetAssetRec::GainLoss,          &FARetAssetRec::RetiredAccumDepr,
       &FARetAssetRec::RecognizedBig,     &FARetAssetRec::BigGain,
       &FARetAssetRec::RetiredSalvageResult, &FARetAssetRec::RetiredBusinessCost,

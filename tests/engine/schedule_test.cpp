@@ -24,7 +24,7 @@ namespace {
 using exectest::Date;
 
 double Num(const std::string& field) { return NumValue(field); }
-void SetNum(std::string& field, double value) {
+void SetNum(AmountField& field, double value) {
   std::string text = NumTextTrim(value);
   field = std::string(field.size() > text.size() ? field.size() - text.size() : 0, ' ') + text;
 }

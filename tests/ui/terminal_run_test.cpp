@@ -24,19 +24,24 @@ std::string Shell(const std::string& cmd) {
   return out;
 }
 
-EntitySpec ManyAssets(int count) {
+// A run that lasts long enough for the keys of a test to reach it while it
+// projects, however fast one asset goes: assets projected over the whole
+// 64 years, on two worker processes whatever the machine's cores.
+constexpr int LongRunAssets = 6000, LongRunLife = 960, LongRunJobs = 2;
+
+EntitySpec ManyAssets(int count, int lifeMonths = 480) {
   EntitySpec e;
   BookSpec b;
   b.Method = "SLM";
   b.Convention = "1";
   b.InService = 1011995;
-  b.LifeMonths = 480;
+  b.LifeMonths = lifeMonths;
   b.Cost = 48000;
   b.YearDepr = 1200;
   b.Months = 12;
   b.FirstYearMonths = 12;
   b.YearInLife = 1;
-  b.RemainingLife = 480;
+  b.RemainingLife = lifeMonths;
   for (int i = 1; i <= count; ++i) {
     AssetSpec a{std::to_string(100000 + i), "BUILDING", {}};
     for (const char* book : {"FD", "BK", "AM"}) {
@@ -68,7 +73,8 @@ class TerminalRun : public ::testing::Test {
   // Starts the report program in the pane, as the report selection would.
   // rows: the window's height; the shell then reads what was left typed
   // ahead (LEFT=[...]) and says RUN ENDED.
-  void Start(Installation& inst, int rows = 25) {
+  // jobs: the number of worker processes (0: the program's own choice).
+  void Start(Installation& inst, int rows = 25, int jobs = 0) {
     CommonBlock block;
     CommonStartState(block);
     block.ReportRequest = inst.request;
@@ -80,6 +86,7 @@ class TerminalRun : public ::testing::Test {
                             " LANG=C.UTF-8 SHELL=/bin/sh FWD_DRIVES=C=" + root.string() + " FWD_COMMON=" +
                             (root / "COMMON.JSON").string() + " FWD_TEST_CHAINLOG=" +
                             (root / "chain.log").string() + " FWD_CLOCK=1996-03-15 " +
+                            (jobs > 0 ? "FWD_JOBS=" + std::to_string(jobs) + " " : std::string()) +
                             std::string(FWD_BIN_DIR) + "/fwdsched 2>" + (root / "err.txt").string() +
                             "; read -t 1 LEFT; echo LEFT=[\\$LEFT]; echo RUN ENDED; sleep 60";
     Shell(Tmux() + "-f /dev/null -u new-session -d -s " + session + " -x 80 -y " + std::to_string(rows) + " \"" +
@@ -107,8 +114,8 @@ class TerminalRun : public ::testing::Test {
 
 TEST_F(TerminalRun, EscAsksContinueThenAbandonThisReport) {
   Installation inst("tmuxabort");
-  ASSERT_EQ(inst.BuildEntity(ManyAssets(3000)), 0);
-  Start(inst);
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(LongRunAssets, LongRunLife)), 0);
+  Start(inst, 25, LongRunJobs);
   ASSERT_TRUE(WaitFor("Assets Processed")) << Pane();
   Keys("Escape");
   ASSERT_TRUE(WaitFor(QUESTION)) << Pane();
@@ -134,8 +141,8 @@ TEST_F(TerminalRun, EscAsksContinueThenAbandonThisReport) {
 // is a key the question does not take; the run goes on after N.
 TEST_F(TerminalRun, AnEscPairAsksOnceAndCtrlCAsksAsEscDoes) {
   Installation inst("tmuxescpair");
-  ASSERT_EQ(inst.BuildEntity(ManyAssets(3000)), 0);
-  Start(inst);
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(LongRunAssets, LongRunLife)), 0);
+  Start(inst, 25, LongRunJobs);
   ASSERT_TRUE(WaitFor("Assets Processed")) << Pane();
   Keys("Escape Escape");
   ASSERT_TRUE(WaitFor(QUESTION)) << Pane();

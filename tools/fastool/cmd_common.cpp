@@ -229,7 +229,7 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
   header.WholeUnitsFlag = entity.WholeUnits ? "Y" : "N";
   header.CurrentYearEnd = entity.YearEnd;
   header.LastClosedYearEnd = entity.YearEnd - 1;  // one year earlier
-  for (std::string* s : {&header.MinBookThreshold, &header.Amount120, &header.Amount127})
+  for (AmountField* s : {&header.MinBookThreshold, &header.Amount120, &header.Amount127})
     *s = RightAmount("0", 13);
   header.Amount134 = RightAmount("0", 13);
   header.Amount141 = RightAmount("0", 13);

@@ -306,7 +306,7 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
         problem = "\"" + value + "\" is too large for the field";
         return false;
       }
-      rec.*f.Text = text;
+      FASetFieldText(rec, f, text);
       return true;
     }
     case FAEnc::I32:
@@ -341,7 +341,7 @@ bool SetField(R& rec, int index, const std::string& value, std::string& problem)
 template <class R>
 std::string FieldText(const R& rec, int index) {
   const FAField<R>& f = FALayoutOf<R>().Fields[index];
-  if (f.Enc == FAEnc::TXT || f.Enc == FAEnc::PKD) return rec.*f.Text;
+  if (f.Enc == FAEnc::TXT || f.Enc == FAEnc::PKD) return FAFieldText(rec, f);
   return std::to_string(f.Enc == FAEnc::I32 ? rec.*f.Int32 : rec.*f.Int16);
 }
 
@@ -398,7 +398,7 @@ void ZeroAmounts(R& rec) {
   const FALayout<R>& layout = FALayoutOf<R>();
   for (int i = 0; i < layout.Count; ++i) {
     const FAField<R>& f = layout.Fields[i];
-    if (f.Enc == FAEnc::PKD && QPTRIM(rec.*f.Text).empty()) rec.*f.Text = AmountText(0, 0, f.Width);
+    if (f.Enc == FAEnc::PKD && QPTRIM((rec.*f.Amount).Text()).empty()) (rec.*f.Amount).SetText(AmountText(0, 0, f.Width));
   }
 }
 
@@ -527,7 +527,7 @@ void CheckTaxInput(ImportRow& row, int32_t currentEnd, std::vector<std::string>&
   const std::string method = QPTRIM(m.MethodCode), conv = QPTRIM(m.ConventionCode), type = QPTRIM(m.PropertyType);
   if (type == "AUTO" && HasColumn(row, "BusinessUsePct") && CompareTolerant(NumValue(m.BusinessUsePct), 0) <= 0) {
     notes.push_back(at + "a car with no business use: an empty use would be read as full use, so 0.1 % is stored");
-    for (std::string* pct : {&m.BusinessUsePct, &m.InvestmentUsePct, &m.QualifiedUsePct, &m.Percent285})
+    for (AmountField* pct : {&m.BusinessUsePct, &m.InvestmentUsePct, &m.QualifiedUsePct, &m.Percent285})
       if (CompareTolerant(NumValue(*pct), 0) <= 0) *pct = AmountText(0.1, 1, 5);
   }
   const bool macrsMethod = method == "MCR" || method == "MSL" || method == "ADS" || method == "MDB";

@@ -77,7 +77,7 @@ void ShowRecord(const std::string& data, long recno, const Output& out) {
     std::string value;
     bool empty = false;
     if (f.Enc == FAEnc::TXT || f.Enc == FAEnc::PKD) {
-      value = FromCodePage437(Trim(rec.*f.Text));
+      value = FromCodePage437(Trim(FAFieldText(rec, f)));
       empty = value.empty() || (f.Enc == FAEnc::PKD && CompareTolerant(NumValue(value), 0) == 0);
     } else {
       const int32_t v = f.Enc == FAEnc::I32 ? rec.*f.Int32 : rec.*f.Int16;
@@ -163,7 +163,7 @@ void AddColumnValues(const std::string& data, const std::string& prefix, std::ma
     if (!IsImportColumn(f)) continue;
     std::string value;
     if (f.Enc == FAEnc::TXT || f.Enc == FAEnc::PKD) {
-      value = FromCodePage437(Trim(rec.*f.Text));
+      value = FromCodePage437(Trim(FAFieldText(rec, f)));
       if (f.Enc == FAEnc::PKD && value.empty()) value = "0";  // a blank amount reads as 0
     } else {
       const int32_t v = f.Enc == FAEnc::I32 ? rec.*f.Int32 : rec.*f.Int16;

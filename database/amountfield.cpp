@@ -1,0 +1,191 @@
+// The amount field of the record buffers: its text, and the number that
+// text reads as where that is known without building it.
+#include "database/amountfield.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "util/numtext.h"
+#include "util/util.h"
+
+bool NumericAmounts() {
+  static const bool numeric = [] {
+    const char* v = std::getenv("FWD_CHECK_TEXT_AMOUNTS");
+    return v == nullptr || *v == '\0' || *v == '0';
+  }();
+  return numeric;
+}
+
+namespace {
+
+int DigitCount(uint64_t v) {
+  static constexpr uint64_t Tens[] = {10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+                                      1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+                                      1000000000000000ULL, 10000000000000000ULL};
+  int n = 1;
+  for (uint64_t t : Tens) {
+    if (v < t) return n;
+    ++n;
+  }
+  return n;
+}
+
+// The shape of the text the number formatting gives a non-zero finite value
+// on its short way (util/numtext.cpp, FormatCommon): a whole number below
+// 2^53, or an amount that is exactly the double nearest to a whole number of
+// cents below 1e13. That text holds the value's own shortest round-trip
+// digits, so it reads back as exactly the value. body is the length of the
+// text without its sign or blank, fraction the digits after its point.
+// False for every other value (whose text must be built to know what it
+// reads as).
+bool ShortShape(double r, size_t& body, size_t& fraction) {
+  const double a = std::fabs(r);
+  if (a < 9007199254740992.0 && a == std::floor(a)) {
+    body = static_cast<size_t>(DigitCount(static_cast<uint64_t>(a)));
+    fraction = 0;
+    return true;
+  }
+  if (a < 1e13) {
+    const uint64_t m = static_cast<uint64_t>(std::round(a * 100.0));
+    if (static_cast<double>(m) / 100.0 != a) return false;
+    fraction = m % 10 != 0 ? 2 : 1;
+    body = (m >= 100 ? static_cast<size_t>(DigitCount(m / 100)) : 0) + 1 + fraction;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string StoredAmountText(double value, int places, int width, int fieldPlaces) {
+  double v = BRound(value, places);
+  // The number's text (a leading blank or "-", no other blank) built in
+  // place: this runs for every amount of every record each projected year.
+  char buf[NumTextCharsMax];
+  std::string_view text(buf, NumTextChars(v, buf));
+  if (width == 8 && !text.empty() && text[0] == ' ') text.remove_prefix(1);  // trimmed
+  const size_t w = static_cast<size_t>(width);
+  if (text.size() > w) {
+    if (text[0] == ' ' && text.size() - 1 <= w) {
+      size_t point = text.find('.');
+      size_t fraction = point == std::string_view::npos ? 0 : text.size() - point - 1;
+      if (fraction <= static_cast<size_t>(fieldPlaces)) return std::string(text.substr(1));
+    }
+    return std::string(text.substr(0, w));
+  }
+  std::string out(w, ' ');
+  out.replace(w - text.size(), text.size(), text);
+  return out;
+}
+
+std::string FittingText(double value, int places, size_t width) {
+  for (int p = places; p >= 0; --p) {
+    std::string text = NumTextTrim(BRound(value, p));
+    if (width == 0 || text.size() <= width) return text;
+  }
+  return std::string();
+}
+
+double AmountField::Value() const {
+  if (state_ != TextOnly) return number_;
+  const double v = NumValue(std::string_view(text_));
+  if (NumericAmounts()) {
+    number_ = v;
+    state_ = Known;
+  }
+  return v;
+}
+
+double NumValue(const AmountField& field) { return field.Value(); }
+
+void AmountField::SetStored(double value, int places, int width, int fieldPlaces) {
+  if (NumericAmounts()) {
+    const double r = BRound(value, places);
+    bool exact = false;
+    if (r == 0) {
+      exact = width >= 2;  // " 0", or "0" in an 8-character field
+    } else if (std::isfinite(r)) {
+      size_t body = 0, fraction = 0;
+      if (ShortShape(r, body, fraction)) {
+        const bool blank = r > 0;
+        const size_t w = static_cast<size_t>(width);
+        const size_t len = width == 8 && blank ? body : body + 1;
+        // Fits, or a positive amount fits without its blank and loses no
+        // place the field holds; a text cut on the right reads otherwise.
+        exact = len <= w || (blank && body <= w && fraction <= static_cast<size_t>(fieldPlaces));
+      }
+    }
+    if (exact && width > 0) {
+      number_ = r == 0 ? 0.0 : r;  // " 0" reads as +0
+      source_ = value;
+      places_ = static_cast<int16_t>(places);
+      fieldPlaces_ = static_cast<int16_t>(fieldPlaces);
+      len_ = static_cast<size_t>(width);  // the stored text is always the field's width then
+      state_ = PendingStored;
+      return;
+    }
+  }
+  text_ = StoredAmountText(value, places, width, fieldPlaces);
+  state_ = TextOnly;
+  len_ = NoLen;
+}
+
+void AmountField::SetRightJustified(std::string_view text) {
+  const size_t width = size();
+  if (width == 0 || text.size() >= width) {
+    text_.assign(text.substr(0, width == 0 ? text.size() : width));
+  } else {
+    text_.assign(width - text.size(), ' ');
+    text_.append(text);
+  }
+  state_ = TextOnly;
+  len_ = NoLen;
+}
+
+bool AmountField::SetFitting(double value, int places) {
+  const double r = places >= 0 ? BRound(value, places) : value;
+  const size_t width = size();
+  if (NumericAmounts() && width > 0) {
+    bool shortText = false;
+    size_t len = 0;
+    if (r == 0) {
+      shortText = true;
+      len = 1;  // "0"
+    } else if (std::isfinite(r)) {
+      size_t body = 0, fraction = 0;
+      shortText = ShortShape(r, body, fraction);
+      len = body + (r < 0 ? 1 : 0);
+    }
+    if (shortText) {
+      if (len > width) return false;
+      number_ = r == 0 ? 0.0 : r;
+      source_ = value;
+      places_ = static_cast<int16_t>(places);
+      len_ = width;
+      state_ = PendingFitting;
+      return true;
+    }
+  }
+  const std::string text = NumTextTrim(r);
+  if (width != 0 && text.size() > width) return false;
+  SetRightJustified(text);
+  return true;
+}
+
+void AmountField::Build() const {
+  const size_t width = len_;
+  if (state_ == PendingStored) {
+    text_ = StoredAmountText(source_, places_, static_cast<int>(width), fieldPlaces_);
+  } else {
+    const std::string text = NumTextTrim(places_ >= 0 ? BRound(source_, places_) : source_);
+    if (text.size() >= width) {
+      text_.assign(text, 0, width);
+    } else {
+      text_.assign(width - text.size(), ' ');
+      text_.append(text);
+    }
+  }
+  state_ = Known;
+  len_ = NoLen;
+}

@@ -1,0 +1,128 @@
+// The amount field of a record buffer: a packed-decimal field held as its
+// right-justified decimal text ("      1234.50"), with the number that text
+// reads as kept beside it.
+//
+// The text is what the field holds: it is what is packed into the record on
+// disk and what every text reader sees. The number is only a shortcut for
+// the readers that want the value (NumValue of the field): it is always
+// exactly NumValue(text), bit for bit.
+//
+// Why: every projected year each amount goes from the array form into its
+// field (StoredAmountText), is read by the engine load (NumValue), written
+// by the unload (the engine's fitting text) and read again into the array
+// form. Built and read back, the text gives the number rounded to the stored
+// places, or a different number when the text does not fit the field and is
+// cut. Where the number the text would read back as is known without
+// building the text (the rounded value is a whole number, or a whole number
+// of cents below 1e13, and its text fits the field: then the text is that
+// number's own shortest round-trip digits), the field keeps the number and
+// the recipe of the text, and builds the text only when somebody reads it.
+// Every other value builds its text at once, as before, and its number is
+// read from the text.
+//
+// No stale number can be read: the text and the number are private, every
+// write goes through one of the setters below, and each sets both (or marks
+// the number unknown). Not thread-safe: a const read may build the text or
+// remember the number (the record buffers belong to one process, one
+// thread).
+//
+// Check switch: with FWD_CHECK_TEXT_AMOUNTS=1 in the environment at start-up
+// the numeric shortcut is off: every write builds its text and every read
+// parses it, which is the plain text round trip. It exists so that a test
+// can show that the report is the same either way.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+class AmountField {
+ public:
+  AmountField() = default;
+  explicit AmountField(int width) : text_(static_cast<size_t>(width), ' ') {}
+
+  // The text, built first when it is pending.
+  const std::string& Text() const {
+    if (state_ >= PendingStored) Build();
+    return text_;
+  }
+  operator const std::string&() const { return Text(); }  // NOLINT: read as the text it is
+  operator std::string_view() const { return Text(); }    // NOLINT
+
+  // Its length, known without building the text.
+  size_t size() const { return len_ == NoLen ? text_.size() : len_; }
+  bool empty() const { return size() == 0; }
+  std::string substr(size_t pos, size_t n = std::string::npos) const { return Text().substr(pos, n); }
+  const char* c_str() const { return Text().c_str(); }
+  const char* data() const { return Text().data(); }
+  char operator[](size_t i) const { return Text()[i]; }
+
+  // NumValue of the text.
+  double Value() const;
+
+  // The text as given (the number unknown until read).
+  AmountField& operator=(std::string_view text) {
+    SetText(text);
+    return *this;
+  }
+  AmountField& operator=(const std::string& text) { return *this = std::string_view(text); }
+  AmountField& operator=(const char* text) { return *this = std::string_view(text); }
+  void SetText(std::string_view text) {
+    text_.assign(text);
+    state_ = TextOnly;
+    len_ = NoLen;
+  }
+
+  // The text StoredAmountText(value, places, width, fieldPlaces) gives, where
+  // width is the field's width (the one it was made with).
+  void SetStored(double value, int places, int width, int fieldPlaces);
+  // The text text right-justified into the field's current length when it is
+  // shorter, else its first characters up to that length (an empty field
+  // takes the whole text): what the engine's unload writes.
+  void SetRightJustified(std::string_view text);
+  // SetRightJustified(NumTextTrim(BRound(value, places))) (places >= 0) or
+  // SetRightJustified(NumTextTrim(value)) (places < 0), when that text fits
+  // the field's current length; returns false, writing nothing, when it does
+  // not.
+  bool SetFitting(double value, int places);
+
+  friend bool operator==(const AmountField& a, std::string_view b) { return std::string_view(a.Text()) == b; }
+  friend bool operator!=(const AmountField& a, std::string_view b) { return !(a == b); }
+  friend bool operator==(std::string_view a, const AmountField& b) { return b == a; }
+  friend bool operator!=(std::string_view a, const AmountField& b) { return !(b == a); }
+  friend bool operator==(const AmountField& a, const AmountField& b) { return a == std::string_view(b.Text()); }
+  friend bool operator!=(const AmountField& a, const AmountField& b) { return !(a == b); }
+  friend std::ostream& operator<<(std::ostream& out, const AmountField& f) { return out << f.Text(); }
+
+ private:
+  enum State : uint8_t { TextOnly, Known, PendingStored, PendingFitting };
+  static constexpr size_t NoLen = static_cast<size_t>(-1);
+  void Build() const;
+
+  mutable std::string text_;
+  mutable double number_ = 0;  // the value the text reads as, in states Known and Pending*
+  double source_ = 0;          // the value a pending text is built from
+  int16_t places_ = 0;         // its rounding places (-1 none)
+  int16_t fieldPlaces_ = 0;    // StoredAmountText's fieldPlaces
+  mutable State state_ = TextOnly;
+  mutable size_t len_ = NoLen;  // the text's length while it is pending
+};
+
+double NumValue(const AmountField& field);
+
+// The decimal text of an amount stored back into its field: rounded (BRound
+// to places), as the shortest text of up to 16 significant digits with its
+// leading blank, trimmed first for the 8-character fields, right-justified;
+// a text longer than the field loses its characters beyond the field's width
+// on the right. The leading blank of a positive amount is dropped instead
+// when that alone makes the text fit without losing a digit the field holds
+// (a 10-digit amount keeps its cents).
+std::string StoredAmountText(double value, int places, int width, int fieldPlaces);
+
+// The text of a value rounded to `places` (places < 0: not rounded) that
+// fits `width` characters, dropping decimal places when needed; empty when
+// even whole units do not fit. width 0 takes any length.
+std::string FittingText(double value, int places, size_t width);
+
+// True when the numeric shortcut is in use (FWD_CHECK_TEXT_AMOUNTS unset).
+bool NumericAmounts();

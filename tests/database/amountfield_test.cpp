@@ -1,0 +1,203 @@
+// The amount field's number is exactly the number its text reads as, and its
+// text exactly the text the plain conversions build, for every value and
+// every layout the records use; no write leaves an old number behind.
+#include "database/amountfield.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "database/records.h"
+#include "util/numtext.h"
+#include "util/util.h"
+
+namespace {
+
+// Bit for bit: +0 and -0 differ, a NaN equals only its own pattern.
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+
+// Every (width, field places) of an amount field in the record layouts.
+template <class R>
+void AddLayouts(std::set<std::pair<int, int>>& into) {
+  const FALayout<R>& layout = FALayoutOf<R>();
+  for (int i = 0; i < layout.Count; ++i)
+    if (layout.Fields[i].Enc == FAEnc::PKD) into.insert({layout.Fields[i].Width, layout.Fields[i].Places});
+}
+std::vector<std::pair<int, int>> AmountLayouts() {
+  std::set<std::pair<int, int>> s;
+  AddLayouts<FAHeaderRec>(s);
+  AddLayouts<FABookRec>(s);
+  AddLayouts<FAMasterAssetRec>(s);
+  AddLayouts<FAMethAssetRec>(s);
+  AddLayouts<FA280FAssetRec>(s);
+  AddLayouts<FARetAssetRec>(s);
+  AddLayouts<FAITCAssetRec>(s);
+  AddLayouts<FALaserAssetRec>(s);
+  AddLayouts<FAUPAssetRec>(s);
+  AddLayouts<FAADRAssetRec>(s);
+  return {s.begin(), s.end()};
+}
+
+// Values of every kind an amount can take: cents of every size (as stored
+// and as the engine computes them), fractions of a cent, whole numbers near
+// the field's limits and far beyond, tiny values, any bit pattern.
+class Values {
+ public:
+  explicit Values(uint64_t seed) : rng_(seed) {}
+  double Next() {
+    const uint64_t kind = rng_() % 8;
+    const double sign = rng_() % 2 ? -1.0 : 1.0;
+    const int64_t cents = static_cast<int64_t>(rng_() % 2000000000000000ULL) >> (rng_() % 52);
+    switch (kind) {
+      case 0: return sign * static_cast<double>(cents) / 100.0;
+      case 1: return sign * static_cast<double>(cents) * 0.01;
+      case 2: return sign * static_cast<double>(cents) / 1000.0;  // a third place to round
+      case 3: return sign * std::ldexp(static_cast<double>(rng_() >> 11), -static_cast<int>(rng_() % 60));
+      case 4: return sign * static_cast<double>(cents) * 7.0 / 3.0;
+      case 5: return sign * std::pow(10.0, static_cast<double>(rng_() % 40) - 12.0) * (1 + (rng_() % 1000) / 1000.0);
+      case 6: return sign * (static_cast<double>(rng_() % 100000) + 0.5);  // halves, at the rounding edge
+      default: {
+        const uint64_t bits = rng_();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        return any;
+      }
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+const double EdgeValues[] = {0.0, -0.0, 0.005, -0.005, 0.004999999, 1e-9, 0.5, 2.675, 99999.99, 99999.995,
+                             100000, 999999.99, 1e9 - 0.01, 9999999999.99, 9999999999.995, 1e10, 99999999999.99,
+                             1e12, 1e13 - 0.01, 1e13, 9007199254740991.0, 9007199254740992.0, 1e16, 1e22,
+                             1.0 / 3.0, 0.1 + 0.2, 100.05, 100.5, 999.95, 12345.678, 60, 59.5, 480.0001,
+                             HUGE_VAL, -HUGE_VAL, std::nan("")};
+
+void ExpectStoredAsTheTextPath(double v, int places, int width, int fieldPlaces) {
+  const std::string text = StoredAmountText(v, places, width, fieldPlaces);
+  const double value = NumValue(text);
+  // Read as a number first, then as text; and the other way round.
+  AmountField a(width), b(width);
+  a.SetStored(v, places, width, fieldPlaces);
+  b.SetStored(v, places, width, fieldPlaces);
+  EXPECT_EQ(Bits(a.Value()), Bits(value)) << std::hexfloat << v << " places " << places << " width " << width;
+  EXPECT_EQ(a.Text(), text) << std::hexfloat << v << " places " << places << " width " << width;
+  EXPECT_EQ(b.Text(), text) << std::hexfloat << v;
+  EXPECT_EQ(Bits(b.Value()), Bits(value)) << std::hexfloat << v;
+  EXPECT_EQ(a.size(), text.size());
+}
+
+// What the engine's unload writes: the value's text (rounded, or as it is
+// when places < 0) right-justified into the field when it fits.
+void ExpectFittingAsTheTextPath(double v, int places, int width) {
+  const std::string text = NumTextTrim(places >= 0 ? BRound(v, places) : v);
+  const bool fits = text.size() <= static_cast<size_t>(width);
+  std::string before(static_cast<size_t>(width), ' ');
+  before.back() = '7';
+  AmountField a(width), b(width);
+  a = before;
+  b = before;
+  ASSERT_EQ(a.SetFitting(v, places), fits) << std::hexfloat << v << " places " << places << " width " << width;
+  ASSERT_EQ(b.SetFitting(v, places), fits);
+  const std::string want = fits ? std::string(static_cast<size_t>(width) - text.size(), ' ') + text : before;
+  EXPECT_EQ(Bits(a.Value()), Bits(NumValue(want))) << std::hexfloat << v << " places " << places << " width " << width;
+  EXPECT_EQ(a.Text(), want) << std::hexfloat << v;
+  EXPECT_EQ(b.Text(), want) << std::hexfloat << v;
+  EXPECT_EQ(Bits(b.Value()), Bits(NumValue(want))) << std::hexfloat << v;
+}
+
+TEST(AmountField, StoredAmountsCarryTheNumberTheirTextReadsAs) {
+  const auto layouts = AmountLayouts();
+  ASSERT_GE(layouts.size(), 5u);
+  for (const auto& [width, fieldPlaces] : layouts) {
+    for (int places : {0, 2}) {
+      for (double v : EdgeValues) {
+        ExpectStoredAsTheTextPath(v, places, width, fieldPlaces);
+        ExpectStoredAsTheTextPath(-v, places, width, fieldPlaces);
+      }
+      Values values(static_cast<uint64_t>(width * 100 + fieldPlaces * 10 + places));
+      for (int i = 0; i < 40000; ++i) ExpectStoredAsTheTextPath(values.Next(), places, width, fieldPlaces);
+    }
+  }
+}
+
+TEST(AmountField, UnloadedAmountsCarryTheNumberTheirTextReadsAs) {
+  for (const auto& [width, fieldPlaces] : AmountLayouts()) {
+    for (int places : {-1, 0, 1, 2}) {
+      for (double v : EdgeValues) {
+        ExpectFittingAsTheTextPath(v, places, width);
+        ExpectFittingAsTheTextPath(-v, places, width);
+      }
+      Values values(static_cast<uint64_t>(width * 1000 + places + 7));
+      for (int i = 0; i < 40000; ++i) ExpectFittingAsTheTextPath(values.Next(), places, width);
+    }
+  }
+}
+
+// A random sequence of every kind of write and read against a plain text
+// model of the field: whatever came before, the number read is the one of
+// the text the model holds.
+TEST(AmountField, NoWriteLeavesAnOldNumber) {
+  std::mt19937_64 rng(42);
+  Values values(43);
+  for (int width : {5, 8, 13}) {
+    AmountField field(width);
+    std::string model(static_cast<size_t>(width), ' ');
+    for (int i = 0; i < 100000; ++i) {
+      const double v = values.Next();
+      switch (rng() % 6) {
+        case 0: {
+          const int places = static_cast<int>(rng() % 2) * 2;
+          field.SetStored(v, places, width, 2);
+          model = StoredAmountText(v, places, width, 2);
+          break;
+        }
+        case 1: {
+          const int places = static_cast<int>(rng() % 4) - 1;
+          const std::string t = NumTextTrim(places >= 0 ? BRound(v, places) : v);
+          const bool fits = t.size() <= model.size();
+          ASSERT_EQ(field.SetFitting(v, places), fits) << i;
+          if (fits) model = std::string(model.size() - t.size(), ' ') + t;
+          break;
+        }
+        case 2: {
+          const std::string t = rng() % 2 ? NumTextTrim(v) : std::string("0");
+          field = t;
+          model = t;
+          break;
+        }
+        case 3: {
+          const std::string t = NumTextTrim(BRound(v, 0)).substr(0, static_cast<size_t>(width));
+          field.SetRightJustified(t);
+          model = t.size() >= model.size() ? t.substr(0, model.size()) : std::string(model.size() - t.size(), ' ') + t;
+          break;
+        }
+        case 4: {
+          const AmountField copy = field;  // copies carry the same state
+          field = AmountField(width);
+          field = copy;
+          break;
+        }
+        default:
+          EXPECT_EQ(field.Text(), model);  // the text built in between
+          break;
+      }
+      ASSERT_EQ(Bits(field.Value()), Bits(NumValue(model))) << i << " [" << model << "]";
+      ASSERT_EQ(field.size(), model.size());
+    }
+    EXPECT_EQ(field.Text(), model);
+  }
+}
+
+}  // namespace
