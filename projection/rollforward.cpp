@@ -51,24 +51,30 @@ Carry CarryRuleOf(const char* kind, const char* field) {
 }
 
 namespace {
-void CarryOne(const char* kind, const char* field, std::string& rec, const std::string& arr) {
-  if (CarryRuleOf(kind, field) != Carry::Keep) return;
+void CarryOne(Carry rule, std::string& rec, const std::string& arr) {
+  if (rule != Carry::Keep) return;
   const size_t width = rec.size();
-  rec = arr.substr(0, width);
+  rec.assign(arr, 0, std::min(width, arr.size()));
   rec.resize(width, ' ');
 }
-void CarryOne(const char* kind, const char* field, int32_t& rec, double arr) {
-  if (CarryRuleOf(kind, field) == Carry::Keep) rec = RoundToInt32(arr);
+void CarryOne(Carry rule, int32_t& rec, double arr) {
+  if (rule == Carry::Keep) rec = RoundToInt32(arr);
 }
-void CarryOne(const char* kind, const char* field, int16_t& rec, double arr) {
-  if (CarryRuleOf(kind, field) == Carry::Keep) rec = RoundToInt16(arr);
+void CarryOne(Carry rule, int16_t& rec, double arr) {
+  if (rule == Carry::Keep) rec = RoundToInt16(arr);
 }
 
 // Only the load-only fields are carried here; ArraysToRecords stores the
-// others. No per-book kind has a load-only packed amount.
-#define RF_CARRY_TXT(Name) CarryOne(kind, #Name, rec.Name, arr.Name);
-#define RF_CARRY_I32(Name) CarryOne(kind, #Name, rec.Name, arr.Name);
-#define RF_CARRY_I16(Name) CarryOne(kind, #Name, rec.Name, arr.Name);
+// others. No per-book kind has a load-only packed amount. Each field's rule
+// is looked up once (the table is constant): this runs every projected year.
+#define RF_CARRY_FIELD(Name)                                 \
+  {                                                          \
+    static const Carry rule = CarryRuleOf(kind, #Name);      \
+    CarryOne(rule, rec.Name, arr.Name);                      \
+  }
+#define RF_CARRY_TXT(Name) RF_CARRY_FIELD(Name)
+#define RF_CARRY_I32(Name) RF_CARRY_FIELD(Name)
+#define RF_CARRY_I16(Name) RF_CARRY_FIELD(Name)
 #define RF_CARRY_PKD(Name) static_assert(false, "a load-only packed amount needs a carry");
 #define RF_CARRY_FIL(Name)
 #define RF_CARRY_ARR_LOAD(Enc, Name) RF_CARRY_##Enc(Name)
