@@ -222,7 +222,10 @@ int BuildHelpFile(const std::string& sourcePath, const std::string& helpFileName
       status = DosReplace(target, helpFileName);
       if (status != 0) message = helpFileName + ": cannot be replaced (error" + NumText(status) + ")";
     }
-    if (status != 0) DosKill(target);
+    if (status != 0) {
+      DosKill(target);
+      DosKill(target + "-journal");  // of a write that failed part way
+    }
     DosKill(target + ".lck");  // the lock file of the name it was built under
   }
   return status;

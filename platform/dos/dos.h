@@ -157,8 +157,9 @@ int DosWriteWhole(std::string_view dosPath, std::string_view bytes);
 // A name beside dosPath that no other process or call uses (the path, the
 // process number and a count).
 std::string DosUniqueName(std::string_view dosPath);
-// Renames oldPath to newPath, replacing a file of that name in one step,
-// and syncs the directory. 0 or the run-time error number.
+// Renames oldPath to newPath, replacing a file of that name in one step:
+// syncs oldPath to the disk first and the directory after. 0 or the
+// run-time error number.
 int DosReplace(std::string_view oldPath, std::string_view newPath);
 // The process's file-creation mask.
 mode_t DosUmask();

@@ -460,6 +460,13 @@ int DosReplace(std::string_view oldPath, std::string_view newPath) {
   std::string to;
   if (const int rc = DosMapPath(oldPath, from); rc != 0) return rc;
   if (const int rc = DosMapPath(newPath, to); rc != 0) return rc;
+  // The bytes reach the disk before the name does: a crash after the
+  // rename never finds the name on a file that is not whole.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+  const int synced = ::fsync(fd) == 0 ? 0 : DosErrorFromErrno(errno, DOSERR_DEVICE_IO);
+  ::close(fd);
+  if (synced != 0) return synced;
   if (DosWriteFaults.FailRename) return DOSERR_PATH_FILE_ACCESS;
   if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, DOSERR_PATH_FILE_ACCESS);
   const size_t slash = to.find_last_of('/');

@@ -43,10 +43,7 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 int SyncDirectory(const std::string& path) {
-  const int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return 0;  // the name is given; a directory we cannot open for syncing is no failure
-  ::fsync(dfd);
-  ::close(dfd);
+  HostFileSyncDirectory(DirectoryOf(path));  // the name is given: a directory that cannot be synced is no failure
   return 0;
 }
 
@@ -171,6 +168,14 @@ int HostFileAdopt(const std::string& temp, const std::string& path, bool replace
   }
   if (err == 0) err = NameFile(temp, path, replace);
   if (err != 0) ::unlink(temp.c_str());
+  return err;
+}
+
+int HostFileSyncDirectory(const std::string& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return errno;
+  const int err = ::fsync(dfd) == 0 ? 0 : errno;
+  ::close(dfd);
   return err;
 }
 

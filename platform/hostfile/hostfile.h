@@ -68,5 +68,9 @@ void HostFileDiscard(HostFile& f);
 std::string HostFileTempName(const std::string& path);
 int HostFileAdopt(const std::string& temp, const std::string& path, bool replace);
 
+// Syncs a directory's entries (names made, renamed or removed in it) to the
+// disk. 0, or the errno of the failure.
+int HostFileSyncDirectory(const std::string& dir);
+
 // One-line text of an errno for messages ("the disk is full", ...).
 std::string HostFileErrorText(int err);

@@ -90,10 +90,25 @@ int RMRenameFile(const std::string& from, const std::string& to) {
   int status = HostOf(from, a);
   if (status == RMS_OK) status = HostOf(to, b);
   if (status != RMS_OK) return status;
+  // The file's bytes reach the disk before its new name does, so that the
+  // name never stands for a file a crash could leave half written.
+  const int fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? RMS_FILE_NOT_FOUND : RMS_ACCESS_DENIED;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced) return RMS_IO_ERROR;
   // Never over an existing file.
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0)
     return errno == EEXIST ? RMS_FILE_EXISTS : errno == ENOENT ? RMS_FILE_NOT_FOUND : RMS_ACCESS_DENIED;
   ::unlink((a + ".lck").c_str());
+  // The rename itself reaches the disk with its directory.
+  const size_t slash = b.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : b.substr(0, slash);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
   return RMS_OK;
 }
 

@@ -14,8 +14,11 @@ bool RMPathOnServer(const std::string& path);
 int RMReadSpec(const std::string& path, std::string& spec);
 // 0 when something of that name exists (ours or not), 12 when nothing does.
 int RMFileExists(const std::string& path);
-// Renames a file within its store; the new name must not exist (59). A
-// SQLite file's lock file is not carried: it holds no data.
+// Renames a file within its store; the new name must not exist (59), also
+// when it appears while the rename runs. A SQLite file is synced to the disk
+// before it takes the new name and its directory after, so the new name
+// stands for the whole file even after a crash; its lock file is not
+// carried: it holds no data. On the server the rename is one transaction.
 int RMRenameFile(const std::string& from, const std::string& to);
 // Deletes a record-manager file of ours (and a SQLite file's lock file).
 int RMDeleteFile(const std::string& path);

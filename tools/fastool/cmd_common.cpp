@@ -9,6 +9,8 @@
 #include "database/entitybuild.h"
 #include "database/records.h"
 #include "database/runtime/trace.h"
+#include "platform/dos/dos.h"
+#include "platform/recordmanager/recordmanager.h"
 #include "platform/recordmanager/rmfiles.h"
 #include "platform/screen/screen.h"
 #include "database/btrieve.h"
@@ -210,18 +212,29 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
         return 1;
       }
   }
-  ResetFARecords();
-  ResetEntityState();
-  int status = CreateEntityFile(hostPath, 1);
-  if (status == 19059) {
+  // The entity is built under a name of its own beside the target and takes
+  // the target's name only when it is whole and closed, by a rename that
+  // never replaces a file: a failure or a killed process leaves no entity
+  // file or a whole one under that name, never one without its header or a
+  // book, and an entity that appears under the name meanwhile is kept.
+  const int exists = RMFileExists(hostPath);
+  if (exists == RMS_OK) {
     message = hostPath + " exists already (an entity file is never overwritten)";
     return 1;
   }
+  if (exists != RMS_FILE_NOT_FOUND) {
+    message = "cannot create " + hostPath + " (" + RecordStatusText(19000 + exists) + ")" + StoreDetail();
+    return 1;
+  }
+  const std::string temp = DosUniqueName(hostPath);
+  ResetFARecords();
+  ResetEntityState();
+  int status = CreateEntityFile(temp, 1);
   if (status != 0) {
     message = "cannot create " + hostPath + " (" + RecordStatusText(status) + ")" + StoreDetail();
     return 1;
   }
-  status = OpenCloseFAFile(0, FAFile, hostPath, -1);
+  status = OpenCloseFAFile(0, FAFile, temp, -1);
   FAHeaderRec header;
   header.EntityName = Fit(ToCodePage437(entity.Name), 50);
   header.TaxId = Fit(entity.TaxId, 12);
@@ -241,14 +254,23 @@ int CreateNewEntity(const std::string& hostPath, const NewEntity& entity, std::s
     book.BookDescription = Fit(BookDescriptionOf(b), 25);
     status = PutEntityBook(FAFile.Slot, book, b);
   }
-  const int closeStatus = OpenCloseFAFile(1, FAFile, hostPath, 0);
+  const int closeStatus = OpenCloseFAFile(1, FAFile, temp, 0);
   if (status == 0) status = closeStatus;
   ResetFARecords();
   ResetEntityState();
   if (status != 0) {
-    RMDeleteFile(hostPath);  // a half-made entity is no entity
     message = "cannot write " + hostPath + " (" + RecordStatusText(status) + ")" + StoreDetail();
+    RMDeleteFile(temp);
     return 1;
   }
-  return 0;
+  status = RMRenameFile(temp, hostPath);
+  if (status == 0) return 0;
+  const std::string detail = StoreDetail();
+  RMDeleteFile(temp);
+  if (status == RMS_FILE_EXISTS) {
+    message = hostPath + " exists already (an entity file is never overwritten)";
+  } else {
+    message = "cannot name " + hostPath + " (" + RecordStatusText(19000 + status) + ")" + detail;
+  }
+  return 1;
 }

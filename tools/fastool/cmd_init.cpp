@@ -11,12 +11,13 @@
 // place only when it is complete, so a failed init leaves nothing behind.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "database/calctables.h"
 #include "database/runtime/trace.h"
 #include "platform/chain/program.h"
+#include "platform/dos/dos.h"
+#include "platform/hostfile/hostfile.h"
 #include "tools/fastool/fastool.h"
 #include "util/cli.h"
 #include "ui/helpbuild.h"
@@ -120,11 +121,22 @@ std::string ControlBlock() {
   return block;
 }
 
-bool WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+// Written whole and synced to the disk (under a name of its own, renamed).
+bool WriteText(const fs::path& p, const std::string& text) { return DosWriteWhole(p.string(), text) == 0; }
+
+// Syncs every directory of the staged tree, the deepest first, so that each
+// name made in it (files, links, directories) is on the disk before the tree
+// is put in place. 0, or the errno of the first failure.
+int SyncTree(const fs::path& root) {
+  std::error_code ec;
+  std::vector<fs::path> dirs = {root};
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_directory(ec) && !it->is_symlink(ec)) dirs.push_back(it->path());
+  if (ec) return ec.value();
+  for (auto d = dirs.rbegin(); d != dirs.rend(); ++d)
+    if (const int err = HostFileSyncDirectory(d->string()); err != 0) return err;
+  return 0;
 }
 
 std::string ShellQuoted(const std::string& s) {
@@ -273,6 +285,12 @@ int CmdInit(const std::vector<std::string>& args) {
     ToolReason("init", message + "; nothing was installed");
     return 1;
   }
+  if (const int err = SyncTree(stage); err != 0) {
+    fs::remove_all(stage, ec);
+    ToolReason("init", "cannot write the installation to the disk (" + HostFileErrorText(err) +
+                           "); nothing was installed");
+    return 1;
+  }
   // Into place: the old directory (if any) aside first, then the new one in.
   if (exists) fs::rename(dir, old, ec);
   if (!ec) fs::rename(stage, dir, ec);
@@ -283,6 +301,9 @@ int CmdInit(const std::vector<std::string>& args) {
     ToolReason("init", "cannot put the installation in place: " + reason);
     return 1;
   }
+  // The renames reach the disk with the parent directory; the old tree is
+  // removed only after that.
+  HostFileSyncDirectory(dir.parent_path().string());
   fs::remove_all(old, ec);
   std::printf("sample installation in %s\n  . %s/fwd.env && cd %s && outbatch\n", dir.c_str(), dir.c_str(),
               dir.c_str());

@@ -1,6 +1,7 @@
 // fastool sysctl: reads and sets the items of a system control file (300
 // items of 10 characters in its first 3000 bytes).
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -44,14 +45,24 @@ int CmdSysctl(const std::vector<std::string>& args) {
   const std::string path = HostAbsolute(words[0]);
   std::string block;
   {
+    // Only a file that is not there starts blank: one that exists but
+    // cannot be read is never replaced by a blank one.
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(path, ec) && !ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in && get) {
+    if (!in && (get || !missing)) {
       ToolReason("sysctl", "cannot read " + path);
       return 1;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    block = ss.str();
+    if (in) {
+      std::stringstream ss;
+      ss << in.rdbuf();
+      if (in.bad()) {
+        ToolReason("sysctl", "cannot read " + path);
+        return 1;
+      }
+      block = ss.str();
+    }
   }
   if (block.size() < 3000) block.resize(3000, ' ');
   const size_t at = static_cast<size_t>(n - 1) * 10;
