@@ -67,6 +67,7 @@ struct Faults {
   long At = 0;
   bool Kill = false;
   std::string CountFile;
+  std::string LogFile;
 };
 
 fwdtest::RunResult FastoolOnFaultyDisk(const std::vector<std::string>& args, const fs::path& dir, const Faults& f) {
@@ -77,8 +78,16 @@ fwdtest::RunResult FastoolOnFaultyDisk(const std::vector<std::string>& args, con
                               {"FWD_FAULT_UNDER", dir.string()},
                               {"FWD_FAULT_AT", f.At > 0 ? std::to_string(f.At) : ""},
                               {"FWD_FAULT_KILL", f.Kill ? "1" : ""},
-                              {"FWD_FAULT_COUNT", f.CountFile}},
+                              {"FWD_FAULT_COUNT", f.CountFile},
+                              {"FWD_FAULT_LOG", f.LogFile}},
                              dir.string(), args);
+}
+
+// The number of counted calls of a run without faults (which must succeed).
+long CallsOfCleanRun(const std::vector<std::string>& args, const fs::path& work, const std::string& countFile) {
+  const auto r = FastoolOnFaultyDisk(args, work, {0, false, countFile, ""});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  return r.ExitCode == 0 ? std::stol(fwdtest::ReadFile(countFile)) : 0;
 }
 
 // The calls to fail: every one when they are few, else the first and the
@@ -162,16 +171,13 @@ TEST(DurableWrites, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
     const std::vector<std::string> args = WithDir(t.Args, work);
     Reset(work, t);
     const Tree before = Snapshot(work, false);
-    const std::string countFile = s.Path("calls");
-    auto r = FastoolOnFaultyDisk(args, work, {0, false, countFile});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const long calls = CallsOfCleanRun(args, work, s.Path("calls"));
     const Tree written = Snapshot(work, true);
-    const long calls = std::stol(fwdtest::ReadFile(countFile));
     ASSERT_GT(calls, 2);
     int failed = 0;
     for (const long k : FaultPoints(calls, t.MostPoints)) {
       Reset(work, t);
-      r = FastoolOnFaultyDisk(args, work, {k, false, ""});
+      const auto r = FastoolOnFaultyDisk(args, work, {k, false, "", ""});
       if (r.ExitCode == 0) {
         // A fault the tool may pass over (a directory that cannot be
         // synced): then everything is written.
@@ -196,14 +202,11 @@ TEST(DurableWrites, AKilledToolLeavesTheOldFileOrTheWholeNewOne) {
     const std::vector<std::string> args = WithDir(t.Args, work);
     Reset(work, t);
     const Tree before = Under(Snapshot(work, true), t.Target);
-    const std::string countFile = s.Path("calls");
-    auto r = FastoolOnFaultyDisk(args, work, {0, false, countFile});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const long calls = CallsOfCleanRun(args, work, s.Path("calls"));
     const Tree written = Under(Snapshot(work, true), t.Target);
-    const long calls = std::stol(fwdtest::ReadFile(countFile));
     for (const long k : FaultPoints(calls, t.MostPoints)) {
       Reset(work, t);
-      r = FastoolOnFaultyDisk(args, work, {k, true, ""});
+      auto r = FastoolOnFaultyDisk(args, work, {k, true, "", ""});
       ASSERT_EQ(r.ExitCode, 128 + SIGKILL) << "call " << k << ": " << r.Err;
       const Tree left = Under(Snapshot(work, true), t.Target);
       EXPECT_TRUE(left == before || left == written) << "killed at call " << k << " of " << calls;
@@ -214,6 +217,62 @@ TEST(DurableWrites, AKilledToolLeavesTheOldFileOrTheWholeNewOne) {
         EXPECT_EQ(Under(Snapshot(work, true), t.Target), written) << "after a kill at call " << k;
       }
     }
+  }
+}
+
+// The order a crash needs: every file that takes a name by a rename is synced
+// after its last write and before the rename, and the directory of the new
+// name after it; the tool's file reaches its name by such a rename.
+TEST(DurableWrites, EachFileIsSyncedBeforeItTakesItsNameAndItsDirectoryAfter) {
+  if (!kPreloadWorks) GTEST_SKIP() << "a preloaded library does not go with the address sanitizer";
+  Scratch s("durable_order");
+  const fs::path work = s.Dir / "w";
+  for (const ToolWrite& t : ToolWrites()) {
+    SCOPED_TRACE(t.What);
+    Reset(work, t);
+    fs::remove(s.Path("log"));
+    const auto r = FastoolOnFaultyDisk(WithDir(t.Args, work), work, {0, false, "", s.Path("log")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    std::vector<std::vector<std::string>> calls;
+    std::stringstream log(fwdtest::ReadFile(s.Path("log")));
+    for (std::string line; std::getline(log, line);) {
+      std::stringstream words(line);
+      std::vector<std::string> call;
+      for (std::string w; words >> w;) call.push_back(w);
+      calls.push_back(call);
+    }
+    const auto synced = [&](const std::string& path, size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i)
+        if ((calls[i][0] == "fsync" || calls[i][0] == "fdatasync") && calls[i][1] == path) return true;
+      return false;
+    };
+    bool named = false;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i][0] != "rename") continue;
+      const std::string& from = calls[i][1];
+      const std::string& to = calls[i][2];
+      // The renamed file, or every file of a renamed directory that is
+      // still there under the new name; a directory or link made in it
+      // needs the directory that holds it synced.
+      std::map<std::string, size_t> lastWrite = {{from, 0}};
+      for (size_t j = 0; j < i; ++j) {
+        const std::string& call = calls[j][0];
+        const std::string& path = calls[j][1];
+        if (call == "fsync" || call == "fdatasync") continue;
+        const bool inside = path.rfind(from + "/", 0) == 0 && fs::exists(to + path.substr(from.size()));
+        if (call == "mkdir" || call == "symlink") {
+          if (inside) lastWrite[fs::path(path).parent_path().string()] = j;
+        } else if (path == from || inside) {
+          lastWrite[path] = j;
+        }
+      }
+      for (const auto& [path, j] : lastWrite)
+        EXPECT_TRUE(synced(path, j, i)) << path << " is not synced before " << from << " is renamed to " << to;
+      EXPECT_TRUE(synced(fs::path(to).parent_path().string(), i + 1, calls.size()))
+          << "the directory of " << to << " is not synced after the rename";
+      named = named || to == (work / t.Target).string();
+    }
+    EXPECT_TRUE(named) << t.Target << " does not take its name by a rename";
   }
 }
 
