@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/hostfile/hostfile.h"
 #include "platform/recordmanager/pgstore.h"
 #include "platform/recordmanager/recordmanager.h"
 
@@ -103,12 +104,7 @@ int RMRenameFile(const std::string& from, const std::string& to) {
   ::unlink((a + ".lck").c_str());
   // The rename itself reaches the disk with its directory.
   const size_t slash = b.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : b.substr(0, slash);
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  HostFileSyncDirectory(slash == std::string::npos ? "." : slash == 0 ? "/" : b.substr(0, slash));
   return RMS_OK;
 }
 

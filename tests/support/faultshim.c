@@ -10,6 +10,9 @@
  *                    the others with EIO); 0 or unset: none
  *   FWD_FAULT_KILL   set: the process is killed (SIGKILL) at the n-th call
  *                    instead, before the call does anything
+ *   FWD_FAULT_MAKE   a path: at the n-th call a file of that name appears
+ *                    instead (another program's, holding "someone else's")
+ *                    and the call goes on unharmed
  *   FWD_FAULT_COUNT  a file that receives the number of counted calls when
  *                    the process ends normally
  *   FWD_FAULT_LOG    a file that receives one line per counted call: the
@@ -30,10 +33,14 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+/* dlsym hands back an object pointer; POSIX makes it the function. */
+#define REAL(name) (__extension__(__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
 static const char* Under;
 static size_t UnderLen;
 static long FailAt;
 static int Kill;
+static const char* Make;
 static const char* CountFile;
 static long Calls;
 static FILE* Log;
@@ -52,6 +59,8 @@ __attribute__((constructor)) static void Setup(void) {
   const char* at = getenv("FWD_FAULT_AT");
   FailAt = at ? strtol(at, NULL, 10) : 0;
   Kill = getenv("FWD_FAULT_KILL") != NULL && getenv("FWD_FAULT_KILL")[0] != '\0';
+  Make = getenv("FWD_FAULT_MAKE");
+  if (Make && Make[0] == '\0') Make = NULL;
   CountFile = getenv("FWD_FAULT_COUNT");
   if (CountFile && CountFile[0] == '\0') CountFile = NULL;
   const char* log = getenv("FWD_FAULT_LOG");
@@ -111,12 +120,20 @@ static int Fault(int counts, int err) {
   ++Calls;
   if (FailAt <= 0 || Calls != FailAt) return 0;
   if (Kill) raise(SIGKILL);
+  if (Make) {
+    const int saved = errno;
+    const int fd = open(Make, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      REAL(write)(fd, "someone else's", 14);
+      close(fd);
+    }
+    errno = saved;
+    return 0;
+  }
   errno = err;
   return 1;
 }
 
-/* dlsym hands back an object pointer; POSIX makes it the function. */
-#define REAL(name) (__extension__(__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
 ssize_t write(int fd, const void* buf, size_t count) {
   if (Fault(FdCounts("write", fd), ENOSPC)) return -1;

@@ -68,6 +68,7 @@ struct Faults {
   bool Kill = false;
   std::string CountFile;
   std::string LogFile;
+  std::string Make;  // a file that appears at call At instead of a fault
 };
 
 fwdtest::RunResult FastoolOnFaultyDisk(const std::vector<std::string>& args, const fs::path& dir, const Faults& f) {
@@ -79,7 +80,8 @@ fwdtest::RunResult FastoolOnFaultyDisk(const std::vector<std::string>& args, con
                               {"FWD_FAULT_AT", f.At > 0 ? std::to_string(f.At) : ""},
                               {"FWD_FAULT_KILL", f.Kill ? "1" : ""},
                               {"FWD_FAULT_COUNT", f.CountFile},
-                              {"FWD_FAULT_LOG", f.LogFile}},
+                              {"FWD_FAULT_LOG", f.LogFile},
+                              {"FWD_FAULT_MAKE", f.Make}},
                              dir.string(), args);
 }
 
@@ -273,6 +275,32 @@ TEST(DurableWrites, EachFileIsSyncedBeforeItTakesItsNameAndItsDirectoryAfter) {
       named = named || to == (work / t.Target).string();
     }
     EXPECT_TRUE(named) << t.Target << " does not take its name by a rename";
+  }
+}
+
+// Another program makes the entity file while the tool builds it, at any of
+// the tool's calls: the tool refuses and that file stays as it is.
+TEST(DurableWrites, AnEntityFileThatAppearsMeanwhileIsNeverReplaced) {
+  if (!kPreloadWorks) GTEST_SKIP() << "a preloaded library does not go with the address sanitizer";
+  Scratch s("durable_race");
+  const fs::path work = s.Dir / "w";
+  const std::vector<std::string> args = {"entity", (work / "FA7.BTV").string(), "--name", "JUNE COMPANY",
+                                         "--year-end", "1995-06-30"};
+  fs::create_directories(work);
+  const long calls = CallsOfCleanRun(args, work, s.Path("calls"));
+  for (long k = 1; k <= calls; ++k) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const auto r = FastoolOnFaultyDisk(args, work, {k, false, "", "", (work / "FA7.BTV").string()});
+    const Tree left = Snapshot(work, false);
+    if (r.ExitCode == 0) {
+      // Only after the name was taken (the directory's sync) may the file
+      // appear without harm: then it was never the tool's to replace.
+      EXPECT_EQ(k, calls) << r.Out;
+      continue;
+    }
+    EXPECT_NE(r.Err.find("exists already"), std::string::npos) << "call " << k << ": " << r.Err;
+    EXPECT_EQ(left, (Tree{{"FA7.BTV", "someone else's"}})) << "call " << k;
   }
 }
 

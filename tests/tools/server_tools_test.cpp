@@ -93,6 +93,19 @@ TEST(FastoolServer, EntityImportAndRecordsWorkOnTheServer) {
   FWD_NEED_SERVER(t.Db);
   auto r = t.Run({"entity", "C:\\ENT\\FA2.BTV", "--name", "ON THE SERVER", "--year-end", "1995-12-31"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  // Built under a name of its own and renamed: nothing else is left on the
+  // server, and neither an entity nor a table of someone else's is replaced.
+  const std::string made = t.Records("C:\\ENT\\FA2.BTV");
+  ASSERT_TRUE(t.Db.Exec("CREATE TABLE \"FA9.BTV\"(x int)"));
+  for (const char* taken : {"C:\\ENT\\FA2.BTV", "C:\\ENT\\FA9.BTV"}) {
+    r = t.Run({"entity", taken, "--name", "AGAIN", "--year-end", "1995-12-31"});
+    EXPECT_EQ(r.ExitCode, 1) << taken;
+    EXPECT_NE(r.Err.find("exists already"), std::string::npos) << r.Err;
+  }
+  EXPECT_EQ(t.Records("C:\\ENT\\FA2.BTV"), made);
+  std::string tables;
+  ASSERT_TRUE(t.Db.Exec("SELECT string_agg(name, ',' ORDER BY name) FROM fwd_files", &tables));
+  EXPECT_EQ(tables, "FA2.BTV");
   r = t.Import("C:\\ENT\\FA2.BTV", "a.csv", Assets("S", 4));
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   // The same import into a file on disk gives the same records.
