@@ -19,6 +19,8 @@
 #include "database/entity.h"
 #include "database/records.h"
 #include "platform/chain/common.h"
+#include "platform/recordmanager/recordmanager.h"
+#include "platform/recordmanager/rmfiles.h"
 #include "database/runtime/errors.h"
 #include "database/runtime/trace.h"
 #include "driver/chain.h"
@@ -92,9 +94,42 @@ struct WorkerResult {
   CentTotals Totals;
   int64_t ReadFailStatus = 0;
   std::string ReadFailAsset, ReadFailBook, MasterNumber;
+  // The worker could not open the entity: its range failed before its
+  // first master record (ReadFailStatus holds the open's status).
+  int64_t OpenFailed = 0;
+  std::string StoreMessage;  // the store's words about its last failure
+  RunErrors Errors;          // the record of errors the worker made
   std::vector<ProjectionState::LeftOutAsset> LeftOut;
   std::vector<DeferredMessage> Messages;  // warnings and exception screens, in order
 };
+
+void PackErrors(Writer& w, const RunErrors& e) {
+  w.Int(e.HasModule);
+  w.Int(e.ModError);
+  w.Int(e.LastErr);
+  w.Int(e.LastErl);
+  w.Text(e.LastErrProc);
+  w.Int(e.HasBtrieve);
+  w.Int(e.Btrieve.Status);
+  w.Text(e.Btrieve.FileName);
+  w.Int(e.HasDosFile);
+  w.Int(e.DosFile.Status);
+  w.Text(e.DosFile.FileName);
+}
+
+void UnpackErrors(Reader& rd, RunErrors& e) {
+  e.HasModule = rd.Int() != 0;
+  e.ModError = static_cast<int16_t>(rd.Int());
+  e.LastErr = static_cast<int16_t>(rd.Int());
+  e.LastErl = static_cast<int16_t>(rd.Int());
+  e.LastErrProc = rd.Text();
+  e.HasBtrieve = rd.Int() != 0;
+  e.Btrieve.Status = static_cast<int>(rd.Int());
+  e.Btrieve.FileName = rd.Text();
+  e.HasDosFile = rd.Int() != 0;
+  e.DosFile.Status = static_cast<int>(rd.Int());
+  e.DosFile.FileName = rd.Text();
+}
 
 std::string Pack(const WorkerResult& r) {
   Writer w;
@@ -107,6 +142,9 @@ std::string Pack(const WorkerResult& r) {
   w.Text(r.ReadFailAsset);
   w.Text(r.ReadFailBook);
   w.Text(r.MasterNumber);
+  w.Int(r.OpenFailed);
+  w.Text(r.StoreMessage);
+  PackErrors(w, r.Errors);
   w.Int(static_cast<int64_t>(r.LeftOut.size()));
   for (const auto& a : r.LeftOut) {
     w.Text(a.Asset);
@@ -120,6 +158,8 @@ std::string Pack(const WorkerResult& r) {
     w.Text(m.Text);
     w.Int(m.Status);
     w.Text(m.Module);
+    PackErrors(w, m.Errors);
+    w.Text(m.Routine);
   }
   return w.Bytes;
 }
@@ -135,6 +175,9 @@ bool Unpack(const std::string& bytes, WorkerResult& r) {
   r.ReadFailAsset = rd.Text();
   r.ReadFailBook = rd.Text();
   r.MasterNumber = rd.Text();
+  r.OpenFailed = rd.Int();
+  r.StoreMessage = rd.Text();
+  UnpackErrors(rd, r.Errors);
   const int64_t n = rd.Int();
   for (int64_t i = 0; rd.Ok && i < n; ++i) {
     ProjectionState::LeftOutAsset a;
@@ -151,6 +194,8 @@ bool Unpack(const std::string& bytes, WorkerResult& r) {
     d.Text = rd.Text();
     d.Status = static_cast<int>(rd.Int());
     d.Module = rd.Text();
+    UnpackErrors(rd, d.Errors);
+    d.Routine = rd.Text();
     r.Messages.push_back(d);
   }
   return rd.Ok;
@@ -206,7 +251,19 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
   // For the tests of a worker that dies: FWD_TEST_KILL_WORKER=k kills
   // worker k (1 = the first range) after its first asset.
   if (const char* v = std::getenv("FWD_TEST_KILL_WORKER")) WORKER.KillSelf = std::atoi(v) == index;
+  // For the tests of a store that fails for one worker only:
+  // FWD_TEST_WORKER_OPEN_FAULT="k:status" makes worker k's open of the
+  // entity fail with that record-manager status.
+  if (const char* v = std::getenv("FWD_TEST_WORKER_OPEN_FAULT")) {
+    const std::string text = v;
+    const size_t colon = text.find(':');
+    if (colon != std::string::npos && std::atoi(text.substr(0, colon).c_str()) == index)
+      RMTESTFAULTS.OpenStatus = std::atoi(text.substr(colon + 1).c_str());
+  }
   DeferredMessages = &WORKER.Messages;
+  // What the worker records of errors goes back to the main process; what
+  // the main process had recorded before the fork is its own.
+  StartWorkerRunErrors();
 
   // The main process's connection to the entity file stays the main
   // process's; the worker reads through its own.
@@ -214,7 +271,9 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
   const std::string path = FAFile.FullPath;
   FAFile.Slot = 0;
   const int status = OpenCloseFAFile(0, FAFile, path, -1);
+  bool openFailed = false;
   if (status != 0) {
+    openFailed = true;
     Projection.ReadFailStatus = status;
     Projection.ReadFailAsset.clear();
     Projection.ReadFailBook.clear();
@@ -234,6 +293,9 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
   r.ReadFailAsset = Projection.ReadFailAsset;
   r.ReadFailBook = Projection.ReadFailBook;
   r.MasterNumber = DRIVER.MasterNumber;
+  r.OpenFailed = openFailed;
+  r.StoreMessage = RMStoreMessage();
+  r.Errors = CaptureRunErrors();
   r.LeftOut = Projection.LeftOut;
   r.Messages = WORKER.Messages;
   const bool sent = SendMessage(fd, 'R', Pack(r));
@@ -385,13 +447,22 @@ void JoinResults() {
     if (!r.MasterNumber.empty()) DRIVER.MasterNumber = r.MasterNumber;
     P.LeftOut.insert(P.LeftOut.end(), r.LeftOut.begin(), r.LeftOut.end());
     for (const DeferredMessage& m : r.Messages) {
-      if (m.Kind == 'E') DISPERR(m.Text, m.Status, m.Module);
+      if (m.Kind == 'E') ShowDeferredError(m);
       else DISPWARN(m.Text);
     }
+    TakeRunErrors(r.Errors);
+    if (!r.StoreMessage.empty()) RMTakeStoreMessage(r.StoreMessage);
     if (r.ReadFailStatus != 0) {
       P.ReadFailStatus = static_cast<int>(r.ReadFailStatus);
       P.ReadFailAsset = r.ReadFailAsset;
       P.ReadFailBook = r.ReadFailBook;
+      // A range whose worker could not open the entity failed where one
+      // process would have gone on to its first master record: after the
+      // last master of the ranges before it.
+      if (r.OpenFailed) {
+        P.ReadFailAsset = QPTRIM(DRIVER.MasterNumber);
+        P.ReadFailBook.clear();
+      }
       break;
     }
   }
@@ -428,6 +499,9 @@ bool WalkRequestedMasters(int64_t& count, const std::vector<int64_t>& at, std::v
 
 int ProjectionJobs(int assets) {
   if (Projection.KeepResults == 1) return 1;  // the schedule is written in asset order as it goes
+  // A traced run (TESTFLAG) is one process: the trace follows the routines
+  // of every asset in order, and its debug prompt waits at the terminal.
+  if (TESTFLAG > 0) return 1;
   long jobs = ::sysconf(_SC_NPROCESSORS_ONLN);
   if (const char* v = std::getenv("FWD_JOBS"); v != nullptr && *v != '\0') {
     char* end = nullptr;
@@ -442,16 +516,21 @@ bool ParallelAssetLoop() {
   TRACEPROC("FWDSCHED: ParallelAssetLoop");
   // One worker at most whatever the size: no walk of the masters first.
   if (ProjectionJobs(1 << 30) < 2) return false;
-  // First the count, then the first asset of every range.
+  // First the count, then the first asset of every range. These reads are
+  // the split's own, not the run's: whatever they leave in the record of
+  // errors is put back as it was.
+  const RunErrors before = CaptureRunErrors();
   int64_t n = 0;
   std::vector<std::string> first;
-  if (!WalkRequestedMasters(n, {}, first)) return false;
-  const int jobs = ProjectionJobs(static_cast<int>(std::min<int64_t>(n, 1 << 30)));
-  if (jobs < 2) return false;
+  bool walked = WalkRequestedMasters(n, {}, first);
+  const int jobs = walked ? ProjectionJobs(static_cast<int>(std::min<int64_t>(n, 1 << 30))) : 1;
   std::vector<int64_t> at;
   for (int k = 1; k < jobs; ++k) at.push_back(n * k / jobs);
   int64_t again = 0;
-  if (!WalkRequestedMasters(again, at, first) || again != n) return false;  // the masters changed between the walks
+  // The masters may have changed between the walks: one process then.
+  if (jobs >= 2) walked = WalkRequestedMasters(again, at, first) && again == n;
+  TakeRunErrors(before);
+  if (!walked || jobs < 2) return false;
 
   EndWorkers();
   WORKERS.assign(static_cast<size_t>(jobs), Worker{});

@@ -13,7 +13,7 @@
 // The number of workers a run of this size uses: FWD_JOBS when it is set
 // (a whole number from 1), else the machine's cores; never more than one
 // worker for every MinAssetsPerWorker assets, and one when a per-asset
-// schedule is written.
+// schedule is written or the trace is on (TESTFLAG).
 constexpr int MinAssetsPerWorker = 500;
 int ProjectionJobs(int assets);
 

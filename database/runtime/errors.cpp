@@ -3,6 +3,8 @@
 #include "database/runtime/errors.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 #include "database/btrieve.h"
 #include "driver/chain.h"
@@ -165,14 +167,73 @@ void DISPDEBUGINFO() {
   ScreenLocate(1, 2, 0);
 }
 
+namespace {
+
+// The value of a part of the record that a worker has not recorded: no
+// status or error number of the program takes it.
+constexpr int16_t UnsetError = INT16_MIN;
+constexpr int UnsetStatus = INT_MIN;
+
+}  // namespace
+
+RunErrors CaptureRunErrors() {
+  RunErrors r;
+  r.HasModule = MODERROR != UnsetError || ZZLASTERR != UnsetError;
+  if (r.HasModule) {
+    r.ModError = MODERROR == UnsetError ? 0 : MODERROR;
+    r.LastErr = ZZLASTERR == UnsetError ? 0 : ZZLASTERR;
+    r.LastErl = ZZLASTERL;
+    r.LastErrProc = ZZLASTERRPROC;
+  }
+  r.HasBtrieve = LastBtrieveError.Status != UnsetStatus;
+  if (r.HasBtrieve) r.Btrieve = LastBtrieveError;
+  r.HasDosFile = LastDOSFileError.Status != UnsetStatus;
+  if (r.HasDosFile) r.DosFile = LastDOSFileError;
+  return r;
+}
+
+void TakeRunErrors(const RunErrors& r) {
+  if (r.HasModule) {
+    MODERROR = r.ModError;
+    ZZLASTERR = r.LastErr;
+    ZZLASTERL = r.LastErl;
+    ZZLASTERRPROC = r.LastErrProc;
+  }
+  if (r.HasBtrieve) LastBtrieveError = r.Btrieve;
+  if (r.HasDosFile) LastDOSFileError = r.DosFile;
+}
+
+void StartWorkerRunErrors() {
+  MODERROR = UnsetError;
+  ZZLASTERR = UnsetError;
+  ZZLASTERL = 0;
+  ZZLASTERRPROC.clear();
+  LastBtrieveError = LastErrorType{UnsetStatus, ""};
+  LastDOSFileError = LastErrorType{UnsetStatus, ""};
+}
+
+void ShowDeferredError(const DeferredMessage& m) {
+  TakeRunErrors(m.Errors);
+  const char* const saved = TRACEPROCNAME;
+  TRACEPROCNAME = m.Routine.c_str();
+  DISPERR(m.Text, m.Status, m.Module);
+  TRACEPROCNAME = saved;
+}
+
 std::vector<DeferredMessage>* DeferredMessages = nullptr;
 
 void DISPERR(std::string_view message, int status, std::string_view module) {
-  const TraceToolkit trace("TXDISPER/DispErr");
   if (DeferredMessages != nullptr) {
-    DeferredMessages->push_back({'E', std::string(message), status, std::string(module)});
+    DeferredMessage m{'E', std::string(message), status, std::string(module), CaptureRunErrors(),
+                      TraceToolkit::RunRoutine()};
+    DeferredMessages->push_back(std::move(m));
+    // The screen, shown in the main process, records errors of its own
+    // there (its help file, its log); what the worker records from now on
+    // comes after them.
+    StartWorkerRunErrors();
     return;
   }
+  const TraceToolkit trace("TXDISPER/DispErr");
   ScreenBeep();
   ScreenBeep();
   const std::string helpFile = TXCMPG() + "ERRHLP" + SYS(7);

@@ -1392,3 +1392,5 @@ int PgStoreExists(const std::string& dosPath) {
 }
 
 const std::string& PgStoreMessage() { return LastMessage; }
+
+void PgStoreTakeMessage(const std::string& message) { LastMessage = message; }

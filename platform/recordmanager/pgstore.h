@@ -79,3 +79,6 @@ int PgStoreExists(const std::string& dosPath);
 // The message of the store's last failure since the last open or create
 // ("" when there was none).
 const std::string& PgStoreMessage();
+// The message of a failure met by another process of the run (a worker of
+// the asset loop) kept as this process's own.
+void PgStoreTakeMessage(const std::string& message);

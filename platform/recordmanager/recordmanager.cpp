@@ -7,8 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -1006,9 +1008,10 @@ int RMParseSpec(const std::string& spec, RMFileSpec& out) {
   return RMS_OK;
 }
 
-int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
-           int keyNumber) {
-  ++RMSTATE.Calls;
+namespace {
+
+int StoreCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
+              int keyNumber) {
   RMSTATE.LastPosBlockIn = posBlock;
   if (operation == OP_RESET) {
     // Releases every file and lock of this process. A reset uses none of
@@ -1055,6 +1058,61 @@ int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, st
   return DoGet(*f, posBlock, base, bias, keyOnly, data, dataLength, keyBuffer, keyNumber);
 }
 
+void LoadTestFaults() {
+  RMTESTFAULTS.Loaded = true;
+  const char* v = std::getenv("FWD_TEST_STORE_FAULT");
+  if (v == nullptr) return;
+  const std::string text = v;
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return;
+  RMTESTFAULTS.ReadStatus = std::atoi(text.substr(0, colon).c_str());
+  RMTESTFAULTS.ReadKey = text.substr(colon + 1);
+  while (!RMTESTFAULTS.ReadKey.empty() && RMTESTFAULTS.ReadKey.back() == ' ') RMTESTFAULTS.ReadKey.pop_back();
+}
+
+// Where the read fault's key is looked for in a record: the entity's
+// records keep their key (class, sub-type, book code, asset number) from
+// their fifth byte.
+constexpr int FaultKeyAt = 4, FaultKeyLength = 17;
+
+// The record's key, its trailing blanks aside, is the read fault's.
+bool IsTestFaultKey(const char* at, size_t size) {
+  const std::string& want = RMTESTFAULTS.ReadKey;
+  const size_t n = std::min<size_t>(size, FaultKeyLength);
+  if (n < want.size() || std::memcmp(at, want.data(), want.size()) != 0) return false;
+  for (size_t i = want.size(); i < n; ++i)
+    if (at[i] != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+RMTestFaultsType RMTESTFAULTS;
+
+int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
+           int keyNumber) {
+  ++RMSTATE.Calls;
+  if (!RMTESTFAULTS.Loaded) LoadTestFaults();
+  if (operation == OP_OPEN && RMTESTFAULTS.OpenStatus != 0) return RMTESTFAULTS.OpenStatus;
+  if (RMTESTFAULTS.ReadStatus == 0) return StoreCall(operation, posBlock, data, dataLength, keyBuffer, keyNumber);
+  // A failed get leaves the position, the key buffer and the data as they
+  // were: a call again meets the same record.
+  const std::string posBefore = posBlock, keyBefore = keyBuffer;
+  const int lengthBefore = dataLength;
+  std::string dataBefore;
+  if (data != nullptr && dataLength > 0) dataBefore.assign(static_cast<const char*>(data), dataLength);
+  const int status = StoreCall(operation, posBlock, data, dataLength, keyBuffer, keyNumber);
+  const int base = operation % 100 >= 50 ? operation % 100 - 50 : operation % 100;
+  if (status != RMS_OK || base < OP_GETEQUAL || base > OP_GETLAST || dataLength < FaultKeyAt ||
+      !IsTestFaultKey(static_cast<const char*>(data) + FaultKeyAt, static_cast<size_t>(dataLength - FaultKeyAt)))
+    return status;
+  posBlock = posBefore;
+  keyBuffer = keyBefore;
+  dataLength = lengthBefore;
+  if (!dataBefore.empty()) std::memcpy(data, dataBefore.data(), dataBefore.size());
+  return RMTESTFAULTS.ReadStatus;
+}
+
 int RMOpenFileCount() {
   int n = 0;
   for (RMOpenFile* f : RMSTATE.Files)
@@ -1073,6 +1131,7 @@ void ResetRMState() {
   RMSTATE.Opens = 0;
   RMSTATE.LastOpenMode = 0;
   RMSTATE.LastPosBlockIn.clear();
+  RMTESTFAULTS = RMTestFaultsType{};
 }
 
 void RMForgetInheritedFiles() {

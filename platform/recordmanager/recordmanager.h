@@ -109,6 +109,22 @@ int RMParseSpec(const std::string& spec, RMFileSpec& out);
 int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, std::string& keyBuffer,
            int keyNumber);
 
+// Faults the tests inject into RMCall, on either store (test use only):
+// a get that lands on the record whose key (the 17 bytes from the fifth,
+// trailing blanks aside) is ReadKey fails with ReadStatus and leaves the
+// position, key buffer and data as they were, as a store that fails part
+// way through a file does; an open fails with OpenStatus. The environment variable
+// FWD_TEST_STORE_FAULT="status:key" sets the read fault of every process of
+// a run at its first call; a worker of the asset loop sets its own open
+// fault (FWD_TEST_WORKER_OPEN_FAULT, driver/workers.cpp).
+struct RMTestFaultsType {
+  bool Loaded = false;  // FWD_TEST_STORE_FAULT read
+  int ReadStatus = 0;   // 0: no read fault
+  std::string ReadKey;
+  int OpenStatus = 0;   // 0: no open fault
+};
+extern RMTestFaultsType RMTESTFAULTS;
+
 // Process-wide state of the store, with a few counters for tests.
 struct RMOpenFile;
 struct RMState {

@@ -123,3 +123,5 @@ int RMDeleteFile(const std::string& path) {
 }
 
 std::string RMStoreMessage() { return PgStoreMessage(); }
+
+void RMTakeStoreMessage(const std::string& message) { PgStoreTakeMessage(message); }

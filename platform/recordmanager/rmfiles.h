@@ -25,3 +25,6 @@ int RMDeleteFile(const std::string& path);
 // The store's message about its last failure since the last open or create
 // ("" when it has none): the server store names the server there.
 std::string RMStoreMessage();
+// The store's message of a failure met by a worker of the asset loop, kept
+// as this process's (RMStoreMessage gives it from then on).
+void RMTakeStoreMessage(const std::string& message);

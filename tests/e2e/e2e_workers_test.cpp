@@ -2,8 +2,11 @@
 // whatever the number of workers, on the sample entity and on a generated
 // entity of every record kind; a worker that dies, and Esc answered "C"
 // while the workers run, end the run without a report and without a worker
-// left running.
+// left running; a store that fails for one worker only ends the run as it
+// ends one process meeting the same failure, on the file store and on the
+// server.
 #include <dirent.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +14,7 @@
 
 #include "bench/entitygen.h"
 #include "e2e_install_support.h"
+#include "tests/support/pgserver.h"
 
 using namespace installrun;
 
@@ -100,6 +104,137 @@ TEST(Workers, EscAnsweredCurrentReportEndsTheWorkersAndTheRun) {
   const auto n = inst.Outbatch({"--device", "disk", "--jobs", "3"}, {{"FWD_KEYS", "{Esc}N"}});
   EXPECT_EQ(n.ExitCode, 0) << n.Err;
   EXPECT_EQ(fwdtest::ReadFile(inst.Report()), whole);
+}
+
+// The keys (17 bytes: class, sub-type, book code, asset number) of the
+// entity's records of class classChar, in key order.
+std::vector<std::string> KeysOf(const fs::path& entity, const std::string& classChar) {
+  std::vector<std::string> keys;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(entity.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT substr(data, 5, 17) AS k FROM records WHERE substr(data, 5, 1) = ?1 "
+                               "ORDER BY k",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_blob(st, 1, classChar.data(), static_cast<int>(classChar.size()), SQLITE_TRANSIENT);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    keys.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return keys;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// What a run leaves for the user and for the program after it.
+struct RunEnd {
+  int ExitCode = -1;
+  std::string Err, Out, Log, RunState;
+  bool ReportLeft = false;
+  int ProcessesLeft = 0;
+};
+
+RunEnd EndOf(const SampleInstallation& inst, int jobs, std::map<std::string, std::string> env) {
+  fs::remove(inst.Report());
+  const fs::path log = inst.Root / "screen.log";
+  fs::remove(log);
+  env["FWD_SCREEN_LOG"] = log.string();
+  const auto r = inst.Outbatch({"--device", "disk", "--jobs", std::to_string(jobs)}, env);
+  RunEnd end;
+  end.ExitCode = r.ExitCode;
+  end.Err = r.Err;
+  end.Out = r.Out;
+  end.Log = fs::exists(log) ? fwdtest::ReadFile(log) : std::string();
+  end.RunState = Trimmed(fwdtest::ReadFile(inst.Dir / "01fdsc").substr(105 * 10, 10));
+  end.ReportLeft = fs::exists(inst.Report());
+  end.ProcessesLeft = ProcessesOf(inst);
+  return end;
+}
+
+// Each case fails the store for one of three workers and the same store
+// for one process at the place where that worker's failure leaves the walk
+// of every asset; the two runs end alike, with no report and nothing left
+// running.
+void OneWorkersStoreFails(const SampleInstallation& inst, const fs::path& entityFile,
+                          const std::map<std::string, std::string>& baseEnv) {
+  const std::vector<std::string> masters = KeysOf(entityFile, "M");
+  ASSERT_GT(masters.size(), 1000u);
+  const size_t n = masters.size();
+  // The first master of worker k's range (k from 1) when three share them.
+  auto firstOf = [&](size_t k) { return masters[n * (k - 1) / 3]; };
+  // A record of another class of an asset in the middle of worker 2's range.
+  std::string bookKey;
+  const std::string middle = masters[n / 2].substr(5);
+  for (const std::string& key : KeysOf(entityFile, "A"))
+    if (key.substr(5) == middle) bookKey = key;
+  ASSERT_FALSE(bookKey.empty());
+
+  struct Case {
+    std::string Name;
+    std::map<std::string, std::string> Workers, OneProcess;
+    std::string Said;  // in the one-process run's standard error
+  } cases[] = {
+      {"a book record of worker 2's range cannot be read", {{"FWD_TEST_STORE_FAULT", "2:" + bookKey}},
+       {{"FWD_TEST_STORE_FAULT", "2:" + bookKey}}, "Error  19002 reading asset " + Trimmed(middle.substr(0))},
+      {"worker 2 cannot open the entity", {{"FWD_TEST_WORKER_OPEN_FAULT", "2:2"}},
+       {{"FWD_TEST_STORE_FAULT", "2:" + firstOf(2)}}, "Error  19002 reading the master record after asset "},
+      {"worker 3 cannot open the entity (the store is busy)", {{"FWD_TEST_WORKER_OPEN_FAULT", "3:85"}},
+       {{"FWD_TEST_STORE_FAULT", "85:" + firstOf(3)}}, "Error  19085 reading the master record after asset "},
+      {"worker 1 cannot open the entity", {{"FWD_TEST_WORKER_OPEN_FAULT", "1:2"}},
+       {{"FWD_TEST_STORE_FAULT", "2:" + firstOf(1)}}, "Error  19002 reading the first master record"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& [k, v] : baseEnv) {
+      c.Workers[k] = v;
+      c.OneProcess[k] = v;
+    }
+    const RunEnd one = EndOf(inst, 1, c.OneProcess);
+    const RunEnd three = EndOf(inst, 3, c.Workers);
+    EXPECT_EQ(one.ExitCode, 1) << one.Err;
+    EXPECT_NE(one.Err.find(c.Said), std::string::npos) << one.Err;
+    EXPECT_NE(one.Err.find("no report was made"), std::string::npos) << one.Err;
+    EXPECT_EQ(three.ExitCode, one.ExitCode);
+    EXPECT_EQ(three.Err, one.Err);
+    EXPECT_EQ(three.Out, one.Out);
+    EXPECT_EQ(three.Log, one.Log);
+    EXPECT_EQ(three.RunState, one.RunState);
+    EXPECT_EQ(one.RunState, "-1");
+    EXPECT_FALSE(one.ReportLeft);
+    EXPECT_FALSE(three.ReportLeft);
+    EXPECT_EQ(one.ProcessesLeft, 0);
+    EXPECT_EQ(three.ProcessesLeft, 0);
+  }
+  // Without a fault the same installation makes its report.
+  EXPECT_EQ(EndOf(inst, 3, baseEnv).ExitCode, 0);
+}
+
+TEST(Workers, AStoreThatFailsForOneWorkerEndsTheRunAsOneProcessWould) {
+  SampleInstallation inst("workers_store_fault");
+  GenerateInto(inst, 1500);
+  OneWorkersStoreFails(inst, inst.Dir / "FAS/ENTITY/FA001.BTV", {});
+}
+
+TEST(Workers, AServerStoreThatFailsForOneWorkerEndsTheRunAsOneProcessWould) {
+  SampleInstallation inst("workers_server_fault");
+  fwdtest::PgSchema db;
+  FWD_NEED_SERVER(db);
+  GenerateInto(inst, 1500);
+  // The generated entity copied to the server; its file kept aside to read
+  // the keys from.
+  const std::string drives = "C=" + inst.Dir.string() + ";C:\\FAS\\ENTITY=pg:" + db.Conninfo;
+  auto r = fwdtest::RunProgram(Bin("fastool"), inst.Env({{"FWD_DRIVES", drives}}), inst.Dir.string(),
+                               {"copy", (inst.Dir / "FAS/ENTITY/FA001.BTV").string(), "C:\\FAS\\ENTITY\\FA001.BTV"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const fs::path aside = inst.Root / "FA001.BTV.disk";
+  fs::rename(inst.Dir / "FAS/ENTITY/FA001.BTV", aside);
+  fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV.lck");
+  OneWorkersStoreFails(inst, aside, {{"FWD_DRIVES", drives}});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The exception screen, its error log, and the file-table screen.
 #include "database/runtime/errors.h"
 
+#include <algorithm>
+#include <random>
 #include <regex>
 
 #include "ui/dialog.h"
@@ -131,4 +133,106 @@ TEST_F(ErrorsTest, AWorkersWarningsAndExceptionScreensAreKeptInOrder) {
   EXPECT_EQ(kept[1].Module, "FAPROCAL: DepCalc%");
   EXPECT_EQ(kept[2].Text, "Second");
   EXPECT_EQ(Row(6), before);  // nothing drawn
+}
+
+namespace {
+
+// One thing a walk of assets records: a module or routine error, a
+// record-manager or DOS-file error, or an exception screen.
+struct ErrorEvent {
+  int Kind;    // 0 module error, 1 routine error, 2 record manager, 3 DOS file, 4 exception screen
+  int Number;  // error number or status
+  int Name;    // which routine or file
+};
+
+const char* const kRoutines[] = {"FAPROCAL: DepCalc%", "FAENTITY/GetAssetInfo", "FWDSCHED: WalkAssets",
+                                 "FAPROJ(ProjectAsset%)"};
+const char* const kFiles[] = {"C:\\FAS\\ENTITY\\FA001.BTV ", "C:\\FAS\\DATA\\FWDSA.DAT", "C:\\FAS\\PROG\\CALCTB95"};
+
+// The "Other Information" rows that tell the errors (the memory row aside).
+std::string ErrorRows() {
+  std::string rows;
+  for (int row = 12; row <= 15; ++row) rows += ScreenTestRow(row) + "\n";
+  return rows;
+}
+
+// Plays the events; the error rows of every exception screen shown now
+// are added to shown.
+void Play(const std::vector<ErrorEvent>& events, size_t from, size_t to, std::vector<std::string>& shown) {
+  for (size_t i = from; i < to; ++i) {
+    const ErrorEvent& e = events[i];
+    TRACEPROC(kRoutines[e.Name % 4]);
+    switch (e.Kind) {
+      case 0: MODULEERROR(e.Number, e.Name); break;
+      case 1: ROUTINEERROR(e.Number, kRoutines[e.Name % 4], e.Name); break;
+      case 2: LastBtrieveError = {19000 + e.Number, kFiles[e.Name % 3]}; break;
+      case 3: LastDOSFileError = {e.Number, kFiles[e.Name % 3]}; break;
+      default:
+        DISPERR("Unexpected " + std::to_string(e.Number), e.Number, "FAPROCAL");
+        if (DeferredMessages == nullptr) shown.push_back(ErrorRows());
+    }
+  }
+}
+
+std::string RecordOfErrors() {
+  return std::to_string(MODERROR) + "|" + std::to_string(ZZLASTERR) + "|" + std::to_string(ZZLASTERL) + "|" +
+         ZZLASTERRPROC + "|" + std::to_string(LastBtrieveError.Status) + "|" + LastBtrieveError.FileName + "|" +
+         std::to_string(LastDOSFileError.Status) + "|" + LastDOSFileError.FileName;
+}
+
+}  // namespace
+
+// Whatever errors the walk of every asset meets, and however the walk is
+// shared out in ranges to workers, the main process ends with the record of
+// errors one process walking every range would have, and each exception
+// screen a worker kept tells the errors it would have told in one process.
+TEST_F(ErrorsTest, TheRecordOfErrorsOfWorkersIsTheRecordOfOneProcess) {
+  std::mt19937 random(20270103);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<ErrorEvent> events(random() % 24);
+    for (ErrorEvent& e : events) e = {static_cast<int>(random() % 5), static_cast<int>(random() % 90) + 1,
+                                      static_cast<int>(random() % 12)};
+    // Some trials start from errors the run recorded before its walk.
+    auto start = [&] {
+      ResetTraceState();
+      LastBtrieveError = trial % 2 ? LastErrorType{19009, kFiles[0]} : LastErrorType{};
+      LastDOSFileError = trial % 3 ? LastErrorType{53, kFiles[1]} : LastErrorType{};
+      if (trial % 5 == 0) MODULEERROR(61, 7);
+      TRACEPROC("FWDSCHED: AssetLoop");
+    };
+
+    start();
+    std::vector<std::string> alone;
+    Play(events, 0, events.size(), alone);
+    const std::string one = RecordOfErrors();
+
+    start();
+    std::vector<size_t> cuts = {0, events.size()};
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) cuts.push_back(random() % (events.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::string> joined;
+    for (size_t r = 0; r + 1 < cuts.size(); ++r) {
+      // The range's worker: a copy of the main process's state at the
+      // fork, its own record, its exception screens kept.
+      const RunErrors mainRecord = CaptureRunErrors();
+      const char* const mainRoutine = TRACEPROCNAME;
+      std::vector<DeferredMessage> kept;
+      StartWorkerRunErrors();
+      DeferredMessages = &kept;
+      Play(events, cuts[r], cuts[r + 1], joined);
+      const RunErrors workerRecord = CaptureRunErrors();
+      DeferredMessages = nullptr;
+      TakeRunErrors(mainRecord);
+      TRACEPROCNAME = mainRoutine;
+      // The main process joins the range.
+      for (const DeferredMessage& m : kept) {
+        ShowDeferredError(m);
+        joined.push_back(ErrorRows());
+      }
+      TakeRunErrors(workerRecord);
+    }
+    EXPECT_EQ(RecordOfErrors(), one) << "trial " << trial;
+    EXPECT_EQ(joined, alone) << "trial " << trial;
+    if (HasFailure()) break;
+  }
 }
