@@ -137,6 +137,66 @@ TEST_F(TerminalRun, EscAsksContinueThenAbandonThisReport) {
   EXPECT_EQ(Pane().find(QUESTION), std::string::npos);
 }
 
+// Processes whose environment names the installation's common block: the
+// report program and its workers.
+int ProcessesOf(const Installation& inst) {
+  const std::string mark = "FWD_COMMON=" + (inst.root / "COMMON.JSON").string();
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] < '0' || name[0] > '9') continue;
+    const std::string env = ReadFile(e.path() / "environ");
+    for (size_t at = 0; at < env.size();) {
+      const size_t end = env.find('\0', at);
+      if (env.compare(at, (end == std::string::npos ? env.size() : end) - at, mark) == 0) ++n;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return n;
+}
+
+// Esc answered "C" while workers project the assets ends the run as it ends
+// one process: the same chain, messages, common block and run state, no
+// report, and no worker left once the question is answered.
+TEST_F(TerminalRun, EscAnsweredCurrentReportWithWorkersEndsAsOneProcess) {
+  Installation inst("tmuxworkers");
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(3000, LongRunLife)), 0);
+  struct End {
+    std::string Chain, Common, Err, RunState;
+    bool Report = true;
+  };
+  auto run = [&](int jobs, int processes) {
+    End end;
+    Start(inst, 25, jobs);
+    EXPECT_TRUE(WaitFor("Assets Processed")) << Pane();
+    Keys("Escape");
+    EXPECT_TRUE(WaitFor(QUESTION)) << Pane();
+    // The workers are there, held while the question is asked.
+    EXPECT_EQ(ProcessesOf(inst), processes) << jobs;
+    Keys("c");
+    Keys("Enter");
+    EXPECT_TRUE(WaitFor("RUN ENDED")) << Pane();
+    EXPECT_EQ(ProcessesOf(inst), 0) << jobs;
+    end.Chain = ReadFile(inst.root / "chain.log");
+    end.Common = ReadFile(inst.root / "chain.log.common");
+    end.Err = ReadFile(inst.root / "err.txt");
+    end.RunState = ReadFile(inst.root / "01fdsc").substr(105 * 10, 10);
+    end.Report = fs::exists(inst.ReportPath());
+    Shell(Tmux() + "kill-session -t " + session + " 2>/dev/null");
+    return end;
+  };
+  const End one = run(1, 1);
+  const End three = run(3, 4);
+  EXPECT_EQ(one.Chain, "OUTBATCH\n");
+  EXPECT_FALSE(one.Report);
+  EXPECT_EQ(three.Chain, one.Chain);
+  EXPECT_EQ(three.Common, one.Common);
+  EXPECT_EQ(three.Err, one.Err);
+  EXPECT_EQ(three.RunState, one.RunState);
+  EXPECT_FALSE(three.Report);
+}
+
 // An Esc pair during the run: the first brings up the question, the second
 // is a key the question does not take; the run goes on after N.
 TEST_F(TerminalRun, AnEscPairAsksOnceAndCtrlCAsksAsEscDoes) {
