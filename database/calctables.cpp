@@ -96,6 +96,16 @@ int ReadTable(int fileNo, const std::string& name, void* dest, int64_t count, in
 
 }  // namespace
 
+std::string CalcTablesStatusText(int status) {
+  const std::string text = "status " + std::to_string(status);
+  switch (status) {
+    case CALCTB_BADFILENO: return text + ": a file number the reader cannot use";
+    case CALCTB_NOTFOUND: return text + ": a table the file does not hold (a file of another release?)";
+    case CALCTB_DAMAGED: return text + ": a damaged file (its directory or a table is cut short)";
+  }
+  return DosErrorText(status);
+}
+
 std::string CalcTablesFileName() {
   TRACEPROC("TXDBXXAR/CalcTablesFileName$");
   // The common-program directory, "CALCTB" and the tax-year suffix of

@@ -31,6 +31,10 @@ constexpr int CALCTB_DAMAGED = -3;     // directory shorter than 1024 bytes, an
                                        // or a table block that overlaps the
                                        // directory or runs past the end of file
 
+// A reader's result in words for a message ("status -2: a table the file
+// does not hold ..."); the DOS run-time errors as DosErrorText gives them.
+std::string CalcTablesStatusText(int status);
+
 // The start-up message for a failed load; the standard file name follows it.
 extern const char* const CALCTB_ERRORMSG;
 

@@ -45,6 +45,10 @@ enum : int {
   DOSERR_PATH_NOT_FOUND = 76,
 };
 
+// A run-time error number in words, as a message gives it ("status 53: the
+// file does not exist"); a number without words here is given bare.
+std::string DosErrorText(int err);
+
 // Open modes, with the codes a BASIC program sees for an open file.
 enum : int {
   DOS_INPUT = 1,    // text, read; the file must exist (53)

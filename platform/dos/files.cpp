@@ -478,3 +478,31 @@ int DosReplace(std::string_view oldPath, std::string_view newPath) {
   }
   return 0;
 }
+
+std::string DosErrorText(int err) {
+  struct Meaning {
+    int Err;
+    const char* Text;
+  };
+  static const Meaning kMeanings[] = {
+      {DOSERR_BAD_FILE_NUMBER, "a file number that is not open"},
+      {DOSERR_FILE_NOT_FOUND, "the file does not exist"},
+      {DOSERR_BAD_FILE_MODE, "the file is not open for that"},
+      {DOSERR_FILE_ALREADY_OPEN, "the file is open already"},
+      {DOSERR_DEVICE_IO, "a read or write error of the disk or network"},
+      {DOSERR_FILE_EXISTS, "a file of that name exists already"},
+      {DOSERR_BAD_RECORD_LENGTH, "a record of the wrong length"},
+      {DOSERR_DISK_FULL, "the disk is full"},
+      {DOSERR_INPUT_PAST_END, "a read past the end of the file: it is cut short"},
+      {DOSERR_BAD_RECORD_NUMBER, "a record number outside the file"},
+      {DOSERR_BAD_FILE_NAME, "a file name the system cannot use"},
+      {DOSERR_TOO_MANY_FILES, "too many files open"},
+      {DOSERR_PERMISSION_DENIED, "permission denied"},
+      {DOSERR_PATH_FILE_ACCESS, "access denied: the file or its directory may not be read or written"},
+      {DOSERR_PATH_NOT_FOUND, "the directory does not exist"},
+  };
+  const std::string text = "status " + std::to_string(err);
+  for (const Meaning& m : kMeanings)
+    if (m.Err == err) return text + ": " + m.Text;
+  return text;
+}

@@ -275,6 +275,31 @@ TEST(Import, WithoutCalculationTablesNothingIsWrittenAndNoTablesFileAppears) {
     EXPECT_EQ(e.path().filename().string().rfind("CALCTB", 0), std::string::npos) << e.path();
 }
 
+// A tables file that cannot be read says why in words, and nothing is written.
+TEST(Import, AnUnreadableTablesFileIsNamedWithTheWordsOfItsStatus) {
+  Scratch s("badtables");
+  MakeEntity(s, "FA1.BTV");
+  const std::string before = fwdtest::ReadFile(s.Path("FA1.BTV"));
+  fwdtest::WriteFile(s.Path("assets.csv"), kHeader + "A1,FD,X,SLM,1,1245,1995-01-01,60,1000\n");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"cut short", std::string(100, '\xFF'), "(status -3: a damaged file (its directory or a table is cut short))"},
+      {"no tables", std::string(1024, '\xFF'), "(status -2: a table the file does not hold"},
+  };
+  for (const auto& c : cases) {
+    fwdtest::WriteFile(s.Path("TABLES"), c.bytes);
+    const auto r = Fastool({"import", s.Path("FA1.BTV"), s.Path("assets.csv"), "--tables", s.Path("TABLES")}, s.Dir);
+    EXPECT_EQ(r.ExitCode, 1) << c.what;
+    EXPECT_NE(r.Err.find("cannot read the calculation tables file"), std::string::npos) << c.what << ": " << r.Err;
+    EXPECT_NE(r.Err.find(c.says), std::string::npos) << c.what << ": " << r.Err;
+    EXPECT_NE(r.Err.find("nothing was written"), std::string::npos) << c.what << ": " << r.Err;
+    EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before) << c.what;
+  }
+}
+
 // The file is read through a small buffer and its rows again in asset
 // order, jumping about the file: the records stored do not depend on the
 // order of the rows, their line ends, blank lines, quoting, a byte-order

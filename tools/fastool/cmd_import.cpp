@@ -1150,7 +1150,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
   ResetEngineContext();
   int status = BuildTblFrom(tables);
   if (status != 0) {
-    message = "cannot read the calculation tables file " + tables + " (status " + std::to_string(status) +
+    message = "cannot read the calculation tables file " + tables + " (" + CalcTablesStatusText(status) +
               "); nothing was written";
     return 1;
   }
