@@ -180,6 +180,8 @@ TEST(Import, BadInputIsRefusedWithItsLineAndColumnAndWritesNothing) {
        "line 2, column BusinessUsePct: \"150\" is not a percentage from 0 to 100"},
       {"months not whole", kHeader + "A2,FD,X,MCR,B,1245,1995-02-01,60.5,10\n", "line 2, column LifeMonths"},
       {"duplicate asset and book", kHeader + ok + ok, "line 3: asset A1 book FD is given twice (also line 2)"},
+      {"duplicate after blank lines", kHeader + "\n" + ok + "\n\n" + ok,
+       "line 6: asset A1 book FD is given twice (also line 3)"},
       {"unknown book", kHeader + "A2,ST,X,MCR,B,1245,1995-02-01,60,10\n", "the entity has no book ST"},
       {"required value empty", kHeader + "A2,FD,X,,B,1245,1995-02-01,60,10\n", "line 2, column MethodCode"},
       {"text too long", kHeader + "A2,FD,X,MCRX,B,1245,1995-02-01,60,10\n", "longer than 3 characters"},

@@ -1072,7 +1072,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
         continue;
       }
       int otherLine = 0;
-      const int added = index.AddRow(row.Asset, row.Book, rowStartLine, rowStart, otherLine, message);
+      const int added = index.AddRow(row.Asset, row.Book, row.Line, rowStart, rowStartLine, otherLine, message);
       if (added < 0) return 1;
       if (added == 1) {
         faults.Add(at + ": asset " + row.Asset + " book " + row.Book + " is given twice (also line " +
@@ -1186,7 +1186,7 @@ int ImportAssets(const std::string& entityHostPath, const std::string& csvHostPa
       lastAsset = place.Asset;
     }
     text.Seek(place.Offset);
-    int lineNo = place.Line;
+    int lineNo = place.StartLine;
     CsvRow line;
     if (NextCsvRow(text, lineNo, separator, line, message) != 1 || text.Failed()) {
       // The file changed under the import.

@@ -253,7 +253,7 @@ constexpr const char* kIndexSetup =
     // Rows by asset and line, which is the asset order (the file's order of
     // an asset's rows); one row per asset and book.
     "CREATE TABLE rows(asset BLOB NOT NULL, line INTEGER NOT NULL, book BLOB NOT NULL, offset INTEGER NOT NULL,"
-    " PRIMARY KEY(asset, line)) WITHOUT ROWID;"
+    " start_line INTEGER NOT NULL, PRIMARY KEY(asset, line)) WITHOUT ROWID;"
     "CREATE UNIQUE INDEX rows_book ON rows(asset, book);"
     "CREATE TABLE masters(asset BLOB PRIMARY KEY, line INTEGER NOT NULL, vals BLOB NOT NULL) WITHOUT ROWID;"
     // One transaction for the whole import, never committed: a small
@@ -285,11 +285,14 @@ int RowIndex::Open(std::string& message) {
     sqlite3_stmt** Stmt;
     const char* Sql;
   } const statements[] = {
-      {&AddRow_, "INSERT INTO rows(asset, book, line, offset) VALUES(?1, ?2, ?3, ?4)"},
+      // A second row of an asset and book is left out, not an error: a
+      // statement that fails would be undone through a journal the index
+      // does not keep.
+      {&AddRow_, "INSERT OR IGNORE INTO rows(asset, book, line, offset, start_line) VALUES(?1, ?2, ?3, ?4, ?5)"},
       {&FindRow_, "SELECT line FROM rows WHERE asset = ?1 AND book = ?2"},
       {&FindMaster_, "SELECT line, vals FROM masters WHERE asset = ?1"},
       {&PutMaster_, "INSERT OR REPLACE INTO masters(asset, line, vals) VALUES(?1, ?2, ?3)"},
-      {&Ordered_, "SELECT offset, line, asset FROM rows ORDER BY asset, line"},
+      {&Ordered_, "SELECT offset, start_line, asset FROM rows ORDER BY asset, line"},
   };
   for (const auto& s : statements)
     if (sqlite3_prepare_v2(Db_, s.Sql, -1, s.Stmt, nullptr) != SQLITE_OK) {
@@ -299,16 +302,17 @@ int RowIndex::Open(std::string& message) {
   return 0;
 }
 
-int RowIndex::AddRow(const std::string& asset, const std::string& book, int line, uint64_t offset, int& otherLine,
-                     std::string& message) {
+int RowIndex::AddRow(const std::string& asset, const std::string& book, int line, uint64_t offset, int startLine,
+                     int& otherLine, std::string& message) {
   BindBlob(AddRow_, 1, asset);
   BindBlob(AddRow_, 2, book);
   sqlite3_bind_int(AddRow_, 3, line);
   sqlite3_bind_int64(AddRow_, 4, static_cast<sqlite3_int64>(offset));
+  sqlite3_bind_int(AddRow_, 5, startLine);
   const int rc = sqlite3_step(AddRow_);
   sqlite3_reset(AddRow_);
-  if (rc == SQLITE_DONE) return 0;
-  if (rc != SQLITE_CONSTRAINT) return Fail(message);
+  if (rc != SQLITE_DONE) return Fail(message);
+  if (sqlite3_changes(Db_) == 1) return 0;
   BindBlob(FindRow_, 1, asset);
   BindBlob(FindRow_, 2, book);
   const int found = sqlite3_step(FindRow_);
@@ -362,7 +366,7 @@ int RowIndex::Next(IndexedRow& row, std::string& message) {
   if (rc == SQLITE_DONE) return 0;
   if (rc != SQLITE_ROW) return Fail(message);
   row.Offset = static_cast<uint64_t>(sqlite3_column_int64(Ordered_, 0));
-  row.Line = sqlite3_column_int(Ordered_, 1);
+  row.StartLine = sqlite3_column_int(Ordered_, 1);
   row.Asset = ColumnBlob(Ordered_, 2);
   return 1;
 }

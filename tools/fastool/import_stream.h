@@ -58,7 +58,7 @@ char StreamSeparator(CsvSource& source);
 // Where a checked row starts in the file, as the index gives the rows back.
 struct IndexedRow {
   uint64_t Offset = 0;  // where the reading of the row starts (blank lines before it included)
-  int Line = 0;         // the file's line at that offset
+  int StartLine = 0;    // the file's line at that offset
   std::string Asset;
 };
 
@@ -79,10 +79,13 @@ class RowIndex {
   // 0, or 1 with message set.
   int Open(std::string& message);
 
-  // Adds a row. 0 when added; 1 when the asset's book is in already
-  // (otherLine set to the line of that row); -1 on a failure (message set).
-  int AddRow(const std::string& asset, const std::string& book, int line, uint64_t offset, int& otherLine,
-             std::string& message);
+  // Adds the row on line (the line the row starts on), read from offset
+  // on, where the file is at startLine (blank lines before the row make it
+  // smaller than line). 0 when added; 1 when the asset's book is in
+  // already (otherLine set to the line of that row); -1 on a failure
+  // (message set).
+  int AddRow(const std::string& asset, const std::string& book, int line, uint64_t offset, int startLine,
+             int& otherLine, std::string& message);
   // The master values of asset: 1 when it has any row yet (line and values
   // set), 0 when not, -1 on a failure (message set).
   int FindMaster(const std::string& asset, int& line, std::vector<std::string>& values, std::string& message);
