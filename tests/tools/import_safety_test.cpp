@@ -186,6 +186,44 @@ TEST(ImportSafety, AFullDiskThenASmallImportLeavesOnlyTheSmallImport) {
   ExpectNoLeftovers(s);
 }
 
+// What the import keeps on disk goes to the temporary directory: the rows'
+// index beyond a few megabytes, the UTF-8 form of a UTF-16 file. A disk
+// that fills there is a clear failure before anything is written, and the
+// directory is left empty.
+TEST(ImportSafety, ATemporaryDirectoryThatFillsIsAClearFailure) {
+  Scratch s("tmpfull");
+  MakeEntity(s, "FA1.BTV");
+  const std::string before = fwdtest::ReadFile(s.Path("FA1.BTV"));
+  WriteRows(s.Path("rows.csv"), "T", 100000);
+  {
+    // The same rows in UTF-16, little-endian, with its mark.
+    const std::string text = fwdtest::ReadFile(s.Path("rows.csv"));
+    std::ofstream out(s.Path("rows16.csv"), std::ios::binary);
+    out << "\xFF\xFE";
+    for (char c : text) out << c << '\0';
+  }
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"rows.csv", "the import's index of the rows, kept in a temporary file, failed"},
+      {"rows16.csv", "cannot write the UTF-8 form of"},
+  };
+  for (const auto& c : cases) {
+    Limits limits;
+    limits.FileSize = 1024 * 1024;
+    limits.TempDir = s.Path("tmp");
+    fs::create_directories(limits.TempDir);
+    EXPECT_EQ(RunImport(s, "FA1.BTV", c.file, limits), 1) << c.file;
+    const std::string err = fwdtest::ReadFile(s.Path(std::string(c.file) + ".err"));
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.file << ": " << err;
+    EXPECT_NE(err.find("nothing was written"), std::string::npos) << c.file << ": " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << c.file << ": one line: " << err;
+    EXPECT_TRUE(fwdtest::ReadFile(s.Path("FA1.BTV")) == before) << c.file << ": the entity file changed";
+    EXPECT_TRUE(fs::is_empty(limits.TempDir)) << c.file << ": left in the temporary directory";
+  }
+}
+
 // Running out of memory at any point is a clear failure (exit status 1 and
 // one line), never a crash, and the entity is untouched. The limits step
 // down to where the program cannot even start.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "database/runtime/trace.h"
+#include "platform/hostfile/hostfile.h"
 #include "tools/fastool/import_checks.h"
 
 namespace {
@@ -118,7 +119,7 @@ int CsvSource::Open(const std::string& csvHostPath, const std::string& tempDir, 
     const int out = ::mkstemp(pattern.data());
     if (out < 0) {
       message = "cannot make a temporary file in " + tempDir + " to read the UTF-16 file " + csvHostPath + " (" +
-                std::strerror(errno) + "); nothing was written";
+                HostFileErrorText(errno) + "); nothing was written";
       return 1;
     }
     ::unlink(pattern.c_str());
@@ -129,7 +130,7 @@ int CsvSource::Open(const std::string& csvHostPath, const std::string& tempDir, 
       ::close(out);
       message = Failed_ ? "cannot read " + csvHostPath
                         : "cannot write the UTF-8 form of " + csvHostPath + " into a temporary file in " + tempDir +
-                              " (" + std::strerror(err) + "); nothing was written";
+                              " (" + HostFileErrorText(err) + "); nothing was written";
       return 1;
     }
     ::close(Fd_);
