@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,8 @@ namespace {
 //
 // Each message is one type byte, a 4-byte length and its bytes: 'P' the
 // running count (8 bytes) and the asset last projected (12 characters);
-// 'R' the worker's result, once, at its end.
+// 'S' the chunk it takes (4 bytes); 'R' the chunk (4 bytes) and its
+// result, once for every chunk it takes.
 
 class Writer {
  public:
@@ -94,9 +98,6 @@ struct WorkerResult {
   CentTotals Totals;
   int64_t ReadFailStatus = 0;
   std::string ReadFailAsset, ReadFailBook, MasterNumber;
-  // The worker could not open the entity: its range failed before its
-  // first master record (ReadFailStatus holds the open's status).
-  int64_t OpenFailed = 0;
   std::string StoreMessage;  // the store's words about its last failure
   RunErrors Errors;          // the record of errors the worker made
   std::vector<ProjectionState::LeftOutAsset> LeftOut;
@@ -142,7 +143,6 @@ std::string Pack(const WorkerResult& r) {
   w.Text(r.ReadFailAsset);
   w.Text(r.ReadFailBook);
   w.Text(r.MasterNumber);
-  w.Int(r.OpenFailed);
   w.Text(r.StoreMessage);
   PackErrors(w, r.Errors);
   w.Int(static_cast<int64_t>(r.LeftOut.size()));
@@ -175,7 +175,6 @@ bool Unpack(const std::string& bytes, WorkerResult& r) {
   r.ReadFailAsset = rd.Text();
   r.ReadFailBook = rd.Text();
   r.MasterNumber = rd.Text();
-  r.OpenFailed = rd.Int();
   r.StoreMessage = rd.Text();
   UnpackErrors(rd, r.Errors);
   const int64_t n = rd.Int();
@@ -220,21 +219,106 @@ bool SendMessage(int fd, char type, const std::string& payload) {
   return WriteAll(fd, m);
 }
 
+// ---------- the work, shared out ----------
+//
+// The requested masters are cut into many more contiguous ranges (chunks)
+// than there are workers; each worker takes the next chunk not yet taken
+// when it is through with its last one, so that a worker whose chunks hold
+// more records, or whose core is busy with other work, simply takes fewer
+// of them, and no worker is left with a long range at the end. Each chunk's
+// result comes back on its own and the main process joins them in chunk
+// (key) order.
+
+struct Chunk {
+  std::string From, StopAt;  // the range: from this asset, up to (not including) the next chunk's
+};
+// Made by the main process before the fork; read-only in the workers.
+std::vector<Chunk> CHUNKS;
+
+// In memory shared by the main process and its workers (an anonymous
+// shared mapping made before the fork).
+struct ChunkQueue {
+  std::atomic<int32_t> Next{0};   // the next chunk to take
+  std::atomic<int32_t> Limit{0};  // no chunk from this one on is taken: a chunk before it could not be read
+};
+ChunkQueue* QUEUE = nullptr;
+
+// Chunks per worker: enough that the last chunks to finish are short
+// beside a worker's share; each costs one message and one key lookup.
+constexpr int ChunksPerWorker = 8;
+constexpr int64_t MinAssetsPerChunk = 64;
+// Masters whose asset numbers the split keeps at most (spaced evenly).
+constexpr size_t MaxSamples = 8192;
+
 // ---------- the worker's side ----------
 
 // Set in a worker process only.
 struct WorkerSide {
   int Fd = -1;
-  int Index = 0;         // 1 for the first range
+  int Index = 0;         // 1 for the first worker
   bool KillSelf = false; // FWD_TEST_KILL_WORKER names this worker
-  int64_t Done = 0;
+  int64_t Done = 0;      // assets projected, every chunk together
   std::vector<DeferredMessage> Messages;
 };
 WorkerSide WORKER;
 
 constexpr int ProgressEvery = 64;  // assets between two running counts
 
-[[noreturn]] void WorkerMain(int index, const std::string& from, const std::string& stopAt, int fd, pid_t parent) {
+void SendProgress() {
+  std::string payload(reinterpret_cast<const char*>(&WORKER.Done), sizeof WORKER.Done);
+  payload += DRIVER.MasterNumber;
+  SendMessage(WORKER.Fd, 'P', payload);
+}
+
+// The run state a chunk adds to, emptied before each chunk: the chunk's
+// result is what it added.
+void StartChunk() {
+  DRIVER.AssetsProcessed = 0;
+  DRIVER.AnyAssetProcessed = 0;
+  DRIVER.UnusableMasters = 0;
+  DRIVER.MasterNumber.clear();
+  Projection.Book1Found = 0;
+  Projection.Book2Found = 0;
+  Projection.Book3Found = 0;
+  Projection.Totals = CentTotals{};
+  Projection.ReadFailStatus = 0;
+  Projection.ReadFailAsset.clear();
+  Projection.ReadFailBook.clear();
+  Projection.LeftOut.clear();
+  WORKER.Messages.clear();
+  StartWorkerRunErrors();
+  RMTakeStoreMessage("");
+}
+
+WorkerResult ChunkResult() {
+  WorkerResult r;
+  r.AssetsProcessed = DRIVER.AssetsProcessed;
+  r.AnyAssetProcessed = DRIVER.AnyAssetProcessed;
+  r.UnusableMasters = DRIVER.UnusableMasters;
+  r.BookFound[1] = Projection.Book1Found;
+  r.BookFound[2] = Projection.Book2Found;
+  r.BookFound[3] = Projection.Book3Found;
+  r.Totals = Projection.Totals;
+  r.ReadFailStatus = Projection.ReadFailStatus;
+  r.ReadFailAsset = Projection.ReadFailAsset;
+  r.ReadFailBook = Projection.ReadFailBook;
+  r.MasterNumber = DRIVER.MasterNumber;
+  // The store's words go with the failure they explain.
+  if (r.ReadFailStatus != 0) r.StoreMessage = RMStoreMessage();
+  r.Errors = CaptureRunErrors();
+  r.LeftOut = Projection.LeftOut;
+  r.Messages = WORKER.Messages;
+  return r;
+}
+
+// Takes the next chunk: its index, or -1 when none is left.
+int TakeChunk() {
+  const int32_t i = QUEUE->Next.fetch_add(1);
+  if (i >= static_cast<int32_t>(CHUNKS.size()) || i >= QUEUE->Limit.load()) return -1;
+  return i;
+}
+
+[[noreturn]] void WorkerMain(int index, int fd, pid_t parent) {
   // A worker ends with the main process, takes no signal meant for the
   // terminal's foreground, and never draws on the terminal or waits for a
   // key.
@@ -249,7 +333,7 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
   WORKER.Fd = fd;
   WORKER.Index = index;
   // For the tests of a worker that dies: FWD_TEST_KILL_WORKER=k kills
-  // worker k (1 = the first range) after its first asset.
+  // worker k (1 = the first started) after its first asset.
   if (const char* v = std::getenv("FWD_TEST_KILL_WORKER")) WORKER.KillSelf = std::atoi(v) == index;
   // For the tests of a store that fails for one worker only:
   // FWD_TEST_WORKER_OPEN_FAULT="k:status" makes worker k's open of the
@@ -261,44 +345,40 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
       RMTESTFAULTS.OpenStatus = std::atoi(text.substr(colon + 1).c_str());
   }
   DeferredMessages = &WORKER.Messages;
-  // What the worker records of errors goes back to the main process; what
-  // the main process had recorded before the fork is its own.
-  StartWorkerRunErrors();
 
   // The main process's connection to the entity file stays the main
   // process's; the worker reads through its own.
   ForgetInheritedBtrieveSlots();
   const std::string path = FAFile.FullPath;
   FAFile.Slot = 0;
+  // What the worker records of errors goes back to the main process; what
+  // the main process had recorded before the fork is its own.
+  StartWorkerRunErrors();
   const int status = OpenCloseFAFile(0, FAFile, path, -1);
-  bool openFailed = false;
-  if (status != 0) {
-    openFailed = true;
-    Projection.ReadFailStatus = status;
-    Projection.ReadFailAsset.clear();
-    Projection.ReadFailBook.clear();
-  } else {
-    WalkAssets(from, stopAt);
+  const RunErrors openErrors = CaptureRunErrors();
+  bool sent = true;
+  for (int i = TakeChunk(); i >= 0 && sent; i = TakeChunk()) {
+    sent = SendMessage(fd, 'S', std::string(reinterpret_cast<const char*>(&i), sizeof i));
+    StartChunk();
+    if (status != 0) {
+      // Without the entity the chunk fails before its first master record.
+      TakeRunErrors(openErrors);
+      Projection.ReadFailStatus = status;
+    } else {
+      WalkAssets(CHUNKS[static_cast<size_t>(i)].From, CHUNKS[static_cast<size_t>(i)].StopAt);
+    }
+    const WorkerResult r = ChunkResult();
+    // One process stops at the first record it cannot read: no chunk after
+    // this one is taken.
+    if (r.ReadFailStatus != 0) {
+      int32_t limit = QUEUE->Limit.load();
+      while (i < limit && !QUEUE->Limit.compare_exchange_weak(limit, i)) {
+      }
+    }
+    sent = sent && SendMessage(fd, 'R', std::string(reinterpret_cast<const char*>(&i), sizeof i) + Pack(r));
+    if (sent) SendProgress();
+    if (r.ReadFailStatus != 0) break;
   }
-
-  WorkerResult r;
-  r.AssetsProcessed = DRIVER.AssetsProcessed;
-  r.AnyAssetProcessed = DRIVER.AnyAssetProcessed;
-  r.UnusableMasters = DRIVER.UnusableMasters;
-  r.BookFound[1] = Projection.Book1Found;
-  r.BookFound[2] = Projection.Book2Found;
-  r.BookFound[3] = Projection.Book3Found;
-  r.Totals = Projection.Totals;
-  r.ReadFailStatus = Projection.ReadFailStatus;
-  r.ReadFailAsset = Projection.ReadFailAsset;
-  r.ReadFailBook = Projection.ReadFailBook;
-  r.MasterNumber = DRIVER.MasterNumber;
-  r.OpenFailed = openFailed;
-  r.StoreMessage = RMStoreMessage();
-  r.Errors = CaptureRunErrors();
-  r.LeftOut = Projection.LeftOut;
-  r.Messages = WORKER.Messages;
-  const bool sent = SendMessage(fd, 'R', Pack(r));
   // No clean-up of the main process's state (files, terminal, common
   // block) runs here: _exit leaves all of it alone.
   ::_exit(sent ? 0 : 4);
@@ -309,16 +389,22 @@ constexpr int ProgressEvery = 64;  // assets between two running counts
 struct Worker {
   pid_t Pid = 0;
   int Fd = -1;
-  std::string From, StopAt;  // the range
-  std::string Buffer;        // bytes received, not yet a whole message
-  int64_t Done = 0;          // running count
+  std::string Buffer;  // bytes received, not yet a whole message
+  int64_t Done = 0;    // running count
   std::string LastAsset;
-  bool HasResult = false;
-  WorkerResult Result;
+  int Current = -1;    // the chunk it works on (-1: none)
+  int LastChunk = -1;  // the chunk it took last
+  bool Garbled = false;  // a message that could not be read
   bool Reaped = false;
   int WaitStatus = 0;
 };
 std::vector<Worker> WORKERS;
+
+struct ChunkOutcome {
+  bool HasResult = false;
+  WorkerResult Result;
+};
+std::vector<ChunkOutcome> OUTCOMES;
 
 void ReapWorker(Worker& w, bool wait) {
   if (w.Reaped || w.Pid <= 0) return;
@@ -345,11 +431,22 @@ void TakeMessages(Worker& w) {
     const char type = w.Buffer[0];
     const std::string payload = w.Buffer.substr(5, n);
     w.Buffer.erase(0, 5 + static_cast<size_t>(n));
+    int32_t chunk = -1;
+    if ((type == 'S' || type == 'R') && payload.size() >= sizeof chunk) std::memcpy(&chunk, payload.data(), sizeof chunk);
+    const bool known = chunk >= 0 && static_cast<size_t>(chunk) < OUTCOMES.size();
     if (type == 'P' && payload.size() >= sizeof(int64_t)) {
       std::memcpy(&w.Done, payload.data(), sizeof(int64_t));
       w.LastAsset = payload.substr(sizeof(int64_t));
-    } else if (type == 'R') {
-      w.HasResult = Unpack(payload, w.Result);
+    } else if (type == 'S' && known) {
+      w.Current = chunk;
+      w.LastChunk = chunk;
+    } else if (type == 'R' && known && chunk == w.Current) {
+      ChunkOutcome& o = OUTCOMES[static_cast<size_t>(chunk)];
+      o.HasResult = Unpack(payload.substr(sizeof chunk), o.Result);
+      if (!o.HasResult) w.Garbled = true;
+      w.Current = -1;
+    } else {
+      w.Garbled = true;
     }
   }
 }
@@ -358,7 +455,7 @@ void ShowRunningCount() {
   int64_t total = 0;
   std::string asset;
   for (const Worker& w : WORKERS) {
-    total += w.HasResult ? w.Result.AssetsProcessed : w.Done;
+    total += w.Done;
     if (!w.LastAsset.empty()) asset = w.LastAsset;
   }
   DRIVER.AssetsProcessed = static_cast<int32_t>(total);
@@ -378,9 +475,9 @@ void AskOnEsc() {
   SignalWorkers(SIGCONT);
 }
 
-// Waits for every worker's result and end; the first worker (in range
-// order) that ended without its result ends the others. Returns the index
-// of that worker, or -1.
+// Waits for every worker's results and end; the first worker that ended
+// without the result of the chunk it was on (or with a bad status) ends the
+// others. Returns the index of that worker, or -1.
 int Supervise() {
   int failed = -1;
   for (;;) {
@@ -406,11 +503,12 @@ int Supervise() {
         ::close(w.Fd);
         w.Fd = -1;
         ReapWorker(w, true);
-        const bool clean = w.HasResult && WIFEXITED(w.WaitStatus) && WEXITSTATUS(w.WaitStatus) == 0;
+        const bool clean = w.Current < 0 && !w.Garbled && w.Buffer.empty() && WIFEXITED(w.WaitStatus) &&
+                           WEXITSTATUS(w.WaitStatus) == 0;
         if (!clean && failed < 0) {
           failed = static_cast<int>(which[k]);
-          // The report cannot be whole without this range: the others
-          // stop now.
+          // The report cannot be whole without this worker's chunk: the
+          // others stop now.
           SignalWorkers(SIGKILL);
         }
       }
@@ -425,18 +523,21 @@ int Supervise() {
 // How a worker that gave no result ended, in words.
 std::string HowItEnded(const Worker& w) {
   if (WIFSIGNALED(w.WaitStatus)) return "was ended by signal " + NumTextTrim(WTERMSIG(w.WaitStatus));
-  if (WIFEXITED(w.WaitStatus)) return "ended with status " + NumTextTrim(WEXITSTATUS(w.WaitStatus));
-  return "ended";
+  if (WIFEXITED(w.WaitStatus) && WEXITSTATUS(w.WaitStatus) != 0)
+    return "ended with status " + NumTextTrim(WEXITSTATUS(w.WaitStatus));
+  return "ended without its result";
 }
 
-// The joined result, in range order, as the one-process loop leaves it:
-// ranges after the first one that could not be read are not taken (the
-// one-process loop stops there).
-void JoinResults() {
+// The joined result, in chunk order, as the one-process loop leaves it:
+// chunks after the first one that could not be read are not taken (the
+// one-process loop stops there). false when a chunk before that has no
+// result.
+bool JoinResults() {
   auto& P = Projection;
   DRIVER.AssetsProcessed = 0;
-  for (const Worker& w : WORKERS) {
-    const WorkerResult& r = w.Result;
+  for (const ChunkOutcome& o : OUTCOMES) {
+    if (!o.HasResult) return false;
+    const WorkerResult& r = o.Result;
     DRIVER.AssetsProcessed += static_cast<int32_t>(r.AssetsProcessed);
     if (r.AnyAssetProcessed) DRIVER.AnyAssetProcessed = 1;
     DRIVER.UnusableMasters += static_cast<int32_t>(r.UnusableMasters);
@@ -444,7 +545,6 @@ void JoinResults() {
     if (r.BookFound[2]) P.Book2Found = 1;
     if (r.BookFound[3]) P.Book3Found = 1;
     AddCentTotals(P.Totals, r.Totals);
-    if (!r.MasterNumber.empty()) DRIVER.MasterNumber = r.MasterNumber;
     P.LeftOut.insert(P.LeftOut.end(), r.LeftOut.begin(), r.LeftOut.end());
     for (const DeferredMessage& m : r.Messages) {
       if (m.Kind == 'E') ShowDeferredError(m);
@@ -456,43 +556,74 @@ void JoinResults() {
       P.ReadFailStatus = static_cast<int>(r.ReadFailStatus);
       P.ReadFailAsset = r.ReadFailAsset;
       P.ReadFailBook = r.ReadFailBook;
-      // A range whose worker could not open the entity failed where one
-      // process would have gone on to its first master record: after the
-      // last master of the ranges before it.
-      if (r.OpenFailed) {
-        P.ReadFailAsset = QPTRIM(DRIVER.MasterNumber);
-        P.ReadFailBook.clear();
-      }
-      break;
+      // A master record that could not be read before the chunk projected
+      // any (the first of the chunk, or the worker could not open the
+      // entity at all) comes, for one process, after the last master of
+      // the chunks before.
+      if (P.ReadFailBook.empty() && P.ReadFailAsset.empty()) P.ReadFailAsset = QPTRIM(DRIVER.MasterNumber);
     }
+    if (!r.MasterNumber.empty()) DRIVER.MasterNumber = r.MasterNumber;
+    if (r.ReadFailStatus != 0) break;
   }
+  return true;
 }
 
 // Walks the projectable masters of the requested range in key order, in
 // one read transaction: counts them, and keeps the asset number
-// (12 characters) of master number at[i] (0-based, ascending) in picked[i].
-// Only those are kept, so the main process's memory does not grow with the
+// (12 characters) of every stride-th one (samples[j] is master number
+// j * stride, 0-based), the stride doubling whenever more than MaxSamples
+// would be kept, so that the main process's memory does not grow with the
 // entity. false when a read failed (the one-process loop then meets and
 // reports it).
-bool WalkRequestedMasters(int64_t& count, const std::vector<int64_t>& at, std::vector<std::string>& picked) {
+bool SampleRequestedMasters(int64_t& count, std::vector<std::string>& samples, int64_t& stride) {
   const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
   FAMasterAsset.RecordClass = "M";
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
   FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
   count = 0;
-  picked.assign(at.size(), std::string());
-  size_t next = 0;
+  stride = 1;
+  samples.clear();
   const bool inRead = BeginEntityRead() == 0;
   int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
   while (status == 0 && FAMasterAsset.RecordClass == "M" && FAMasterAsset.SubType == "01" &&
          FAMasterAsset.BookCode == "  " && !(QPTRIM(FAMasterAsset.AssetNumber) > assetTo)) {
-    while (next < at.size() && at[next] == count) picked[next++] = FAMasterAsset.AssetNumber;
+    if (count % stride == 0) {
+      samples.push_back(FAMasterAsset.AssetNumber);
+      if (samples.size() > MaxSamples) {
+        size_t kept = 0;
+        for (size_t j = 0; j < samples.size(); j += 2) samples[kept++] = samples[j];
+        samples.resize(kept);
+        stride *= 2;
+      }
+    }
     ++count;
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
   }
   if (inRead) EndEntityRead();
   return status == 0 || status == BSTAT_END_OF_FILE || status == BSTAT_KEY_NOT_FOUND;
+}
+
+// The chunks of n masters for this many workers, cut at the kept samples
+// as near the even shares as they lie.
+std::vector<Chunk> CutChunks(int64_t n, int jobs, const std::vector<std::string>& samples, int64_t stride) {
+  const int64_t wanted = std::max<int64_t>(jobs, std::min<int64_t>(int64_t{jobs} * ChunksPerWorker, n / MinAssetsPerChunk));
+  std::vector<Chunk> chunks(1);
+  chunks[0].From = ReportRequest.AssetFrom;
+  size_t lastSample = 0;
+  for (int64_t k = 1; k < wanted; ++k) {
+    const size_t j = static_cast<size_t>((n * k / wanted + stride / 2) / stride);
+    if (j <= lastSample || j >= samples.size()) continue;
+    chunks.back().StopAt = samples[j];
+    chunks.push_back(Chunk{samples[j], ""});
+    lastSample = j;
+  }
+  return chunks;
+}
+
+void FreeQueue() {
+  if (QUEUE != nullptr) ::munmap(QUEUE, sizeof(ChunkQueue));
+  QUEUE = nullptr;
 }
 
 }  // namespace
@@ -516,29 +647,28 @@ bool ParallelAssetLoop() {
   TRACEPROC("FWDSCHED: ParallelAssetLoop");
   // One worker at most whatever the size: no walk of the masters first.
   if (ProjectionJobs(1 << 30) < 2) return false;
-  // First the count, then the first asset of every range. These reads are
-  // the split's own, not the run's: whatever they leave in the record of
+  // The count and the asset numbers to cut at. These reads are the
+  // split's own, not the run's: whatever they leave in the record of
   // errors is put back as it was.
   const RunErrors before = CaptureRunErrors();
-  int64_t n = 0;
-  std::vector<std::string> first;
-  bool walked = WalkRequestedMasters(n, {}, first);
-  const int jobs = walked ? ProjectionJobs(static_cast<int>(std::min<int64_t>(n, 1 << 30))) : 1;
-  std::vector<int64_t> at;
-  for (int k = 1; k < jobs; ++k) at.push_back(n * k / jobs);
-  int64_t again = 0;
-  // The masters may have changed between the walks: one process then.
-  if (jobs >= 2) walked = WalkRequestedMasters(again, at, first) && again == n;
+  int64_t n = 0, stride = 1;
+  std::vector<std::string> samples;
+  const bool walked = SampleRequestedMasters(n, samples, stride);
   TakeRunErrors(before);
-  if (!walked || jobs < 2) return false;
+  if (!walked) return false;
+  const int jobs = ProjectionJobs(static_cast<int>(std::min<int64_t>(n, 1 << 30)));
+  if (jobs < 2) return false;
 
   EndWorkers();
+  CHUNKS = CutChunks(n, jobs, samples, stride);
+  samples.clear();
+  samples.shrink_to_fit();
+  void* shared = ::mmap(nullptr, sizeof(ChunkQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return false;
+  QUEUE = new (shared) ChunkQueue;
+  QUEUE->Limit.store(static_cast<int32_t>(CHUNKS.size()));
+  OUTCOMES.assign(CHUNKS.size(), ChunkOutcome{});
   WORKERS.assign(static_cast<size_t>(jobs), Worker{});
-  for (int k = 0; k < jobs; ++k) {
-    Worker& w = WORKERS[static_cast<size_t>(k)];
-    w.From = k == 0 ? ReportRequest.AssetFrom : first[static_cast<size_t>(k - 1)];
-    if (k + 1 < jobs) w.StopAt = first[static_cast<size_t>(k)];
-  }
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t self = ::getpid();
   for (Worker& w : WORKERS) {
@@ -549,7 +679,7 @@ bool ParallelAssetLoop() {
       ::close(p[0]);
       for (Worker& other : WORKERS)
         if (other.Fd >= 0) ::close(other.Fd);
-      WorkerMain(static_cast<int>(&w - WORKERS.data()) + 1, w.From, w.StopAt, p[1], self);
+      WorkerMain(static_cast<int>(&w - WORKERS.data()) + 1, p[1], self);
     }
     ::close(p[1]);
     if (pid < 0) {
@@ -559,30 +689,34 @@ bool ParallelAssetLoop() {
     w.Pid = pid;
     w.Fd = p[0];
   }
-  if (WORKERS.back().Pid <= 0) {
-    // Not every worker could be started: none of them counts, this
-    // process walks the whole range.
-    SignalWorkers(SIGKILL);
-    for (Worker& w : WORKERS) {
-      if (w.Fd >= 0) ::close(w.Fd);
-      ReapWorker(w, true);
-    }
+  if (WORKERS.front().Pid <= 0) {
+    // Not one worker could be started: this process walks the whole range.
     WORKERS.clear();
+    FreeQueue();
     return false;
   }
+  // Fewer workers than asked for (the system's process limit): those that
+  // started take every chunk.
+  while (WORKERS.back().Pid <= 0) WORKERS.pop_back();
 
   const int failed = Supervise();
-  if (failed >= 0) {
-    const Worker& w = WORKERS[static_cast<size_t>(failed)];
-    const std::string to = static_cast<size_t>(failed) + 1 < WORKERS.size() ? " up to " + QPTRIM(w.StopAt) : "";
-    DRIVER.WorkerFailure = "The worker projecting the assets from " +
-                           (QPTRIM(w.From).empty() ? std::string("the first") : QPTRIM(w.From)) + to + " " +
-                           HowItEnded(w) + ".";
-    WORKERS.clear();
-    return true;
+  FreeQueue();
+  if (failed >= 0 || !JoinResults()) {
+    const Worker& w = WORKERS[static_cast<size_t>(std::max(failed, 0))];
+    const int c = failed >= 0 ? std::max(w.Current, w.LastChunk) : -1;
+    std::string what = "A worker of the asset loop ended without its result.";
+    if (c >= 0) {
+      const Chunk& chunk = CHUNKS[static_cast<size_t>(c)];
+      const std::string to = static_cast<size_t>(c) + 1 < CHUNKS.size() ? " up to " + QPTRIM(chunk.StopAt) : "";
+      what = "The worker projecting the assets from " +
+             (QPTRIM(chunk.From).empty() ? std::string("the first") : QPTRIM(chunk.From)) + to + " " +
+             HowItEnded(w) + ".";
+    }
+    DRIVER.WorkerFailure = what;
   }
-  JoinResults();
   WORKERS.clear();
+  OUTCOMES.clear();
+  CHUNKS.clear();
   return true;
 }
 
@@ -590,9 +724,7 @@ void WorkerAssetDone() {
   if (WORKER.Fd < 0) return;
   if (WORKER.KillSelf) ::raise(SIGKILL);
   if (++WORKER.Done % ProgressEvery != 0) return;
-  std::string payload(reinterpret_cast<const char*>(&WORKER.Done), sizeof WORKER.Done);
-  payload += DRIVER.MasterNumber;
-  SendMessage(WORKER.Fd, 'P', payload);
+  SendProgress();
 }
 
 void EndWorkers() {
@@ -604,4 +736,6 @@ void EndWorkers() {
     ReapWorker(w, true);
   }
   WORKERS.clear();
+  OUTCOMES.clear();
+  FreeQueue();
 }

@@ -156,59 +156,69 @@ RunEnd EndOf(const SampleInstallation& inst, int jobs, std::map<std::string, std
   return end;
 }
 
-// Each case fails the store for one of three workers and the same store
+// The two runs end alike, with no report and nothing left running.
+void ExpectSameEnd(const RunEnd& three, const RunEnd& one) {
+  EXPECT_EQ(one.ExitCode, 1) << one.Err;
+  EXPECT_NE(one.Err.find("no report was made"), std::string::npos) << one.Err;
+  EXPECT_EQ(three.ExitCode, one.ExitCode);
+  EXPECT_EQ(three.Err, one.Err);
+  EXPECT_EQ(three.Out, one.Out);
+  EXPECT_EQ(three.Log, one.Log);
+  EXPECT_EQ(three.RunState, one.RunState);
+  EXPECT_EQ(one.RunState, "-1");
+  EXPECT_FALSE(one.ReportLeft);
+  EXPECT_FALSE(three.ReportLeft);
+  EXPECT_EQ(one.ProcessesLeft, 0);
+  EXPECT_EQ(three.ProcessesLeft, 0);
+}
+
+// Each case fails the store for one of three workers, and the same store
 // for one process at the place where that worker's failure leaves the walk
-// of every asset; the two runs end alike, with no report and nothing left
-// running.
+// of every asset.
 void OneWorkersStoreFails(const SampleInstallation& inst, const fs::path& entityFile,
                           const std::map<std::string, std::string>& baseEnv) {
   const std::vector<std::string> masters = KeysOf(entityFile, "M");
   ASSERT_GT(masters.size(), 1000u);
-  const size_t n = masters.size();
-  // The first master of worker k's range (k from 1) when three share them.
-  auto firstOf = [&](size_t k) { return masters[n * (k - 1) / 3]; };
-  // A record of another class of an asset in the middle of worker 2's range.
-  std::string bookKey;
-  const std::string middle = masters[n / 2].substr(5);
-  for (const std::string& key : KeysOf(entityFile, "A"))
-    if (key.substr(5) == middle) bookKey = key;
-  ASSERT_FALSE(bookKey.empty());
-
-  struct Case {
-    std::string Name;
-    std::map<std::string, std::string> Workers, OneProcess;
-    std::string Said;  // in the one-process run's standard error
-  } cases[] = {
-      {"a book record of worker 2's range cannot be read", {{"FWD_TEST_STORE_FAULT", "2:" + bookKey}},
-       {{"FWD_TEST_STORE_FAULT", "2:" + bookKey}}, "Error  19002 reading asset " + Trimmed(middle.substr(0))},
-      {"worker 2 cannot open the entity", {{"FWD_TEST_WORKER_OPEN_FAULT", "2:2"}},
-       {{"FWD_TEST_STORE_FAULT", "2:" + firstOf(2)}}, "Error  19002 reading the master record after asset "},
-      {"worker 3 cannot open the entity (the store is busy)", {{"FWD_TEST_WORKER_OPEN_FAULT", "3:85"}},
-       {{"FWD_TEST_STORE_FAULT", "85:" + firstOf(3)}}, "Error  19085 reading the master record after asset "},
-      {"worker 1 cannot open the entity", {{"FWD_TEST_WORKER_OPEN_FAULT", "1:2"}},
-       {{"FWD_TEST_STORE_FAULT", "2:" + firstOf(1)}}, "Error  19002 reading the first master record"},
+  auto with = [&](std::map<std::string, std::string> env) {
+    for (const auto& [k, v] : baseEnv) env[k] = v;
+    return env;
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    for (const auto& [k, v] : baseEnv) {
-      c.Workers[k] = v;
-      c.OneProcess[k] = v;
+  {
+    SCOPED_TRACE("a book record of an asset in the middle cannot be read");
+    std::string bookKey;
+    const std::string middle = masters[masters.size() / 2].substr(5);
+    for (const std::string& key : KeysOf(entityFile, "A"))
+      if (key.substr(5) == middle) bookKey = key;
+    ASSERT_FALSE(bookKey.empty());
+    const auto env = with({{"FWD_TEST_STORE_FAULT", "2:" + bookKey}});
+    const RunEnd one = EndOf(inst, 1, env);
+    EXPECT_NE(one.Err.find("Error  19002 reading asset " + Trimmed(middle) + " (book "), std::string::npos)
+        << one.Err;
+    ExpectSameEnd(EndOf(inst, 3, env), one);
+  }
+  // A worker that cannot open the entity fails the first share of the
+  // assets it takes: for one process, the read of that share's first
+  // master fails.
+  for (const auto& [worker, status] : {std::pair<int, int>{1, 2}, {2, 2}, {3, 85}}) {
+    SCOPED_TRACE("worker " + std::to_string(worker) + " cannot open the entity, status " + std::to_string(status));
+    const RunEnd three = EndOf(
+        inst, 3, with({{"FWD_TEST_WORKER_OPEN_FAULT", std::to_string(worker) + ":" + std::to_string(status)}}));
+    const std::string said = "Error  " + std::to_string(19000 + status) + " reading ";
+    const size_t at = three.Err.find(said);
+    ASSERT_NE(at, std::string::npos) << three.Err;
+    std::string firstKey = masters[0];
+    const std::string after = said + "the master record after asset ";
+    if (three.Err.compare(at, after.size(), after) == 0) {
+      const std::string asset = three.Err.substr(at + after.size(), three.Err.find(' ', at + after.size()) - at -
+                                                                        after.size());
+      size_t i = 0;
+      while (i < masters.size() && Trimmed(masters[i].substr(5)) != asset) ++i;
+      ASSERT_LT(i + 1, masters.size()) << asset;
+      firstKey = masters[i + 1];
+    } else {
+      EXPECT_EQ(three.Err.compare(at, said.size() + 24, said + "the first master record "), 0) << three.Err;
     }
-    const RunEnd one = EndOf(inst, 1, c.OneProcess);
-    const RunEnd three = EndOf(inst, 3, c.Workers);
-    EXPECT_EQ(one.ExitCode, 1) << one.Err;
-    EXPECT_NE(one.Err.find(c.Said), std::string::npos) << one.Err;
-    EXPECT_NE(one.Err.find("no report was made"), std::string::npos) << one.Err;
-    EXPECT_EQ(three.ExitCode, one.ExitCode);
-    EXPECT_EQ(three.Err, one.Err);
-    EXPECT_EQ(three.Out, one.Out);
-    EXPECT_EQ(three.Log, one.Log);
-    EXPECT_EQ(three.RunState, one.RunState);
-    EXPECT_EQ(one.RunState, "-1");
-    EXPECT_FALSE(one.ReportLeft);
-    EXPECT_FALSE(three.ReportLeft);
-    EXPECT_EQ(one.ProcessesLeft, 0);
-    EXPECT_EQ(three.ProcessesLeft, 0);
+    ExpectSameEnd(three, EndOf(inst, 1, with({{"FWD_TEST_STORE_FAULT", std::to_string(status) + ":" + firstKey}})));
   }
   // Without a fault the same installation makes its report.
   EXPECT_EQ(EndOf(inst, 3, baseEnv).ExitCode, 0);
