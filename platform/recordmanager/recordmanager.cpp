@@ -1103,7 +1103,7 @@ int RMCall(int operation, std::string& posBlock, void* data, int& dataLength, st
   if (data != nullptr && dataLength > 0) dataBefore.assign(static_cast<const char*>(data), dataLength);
   const int status = StoreCall(operation, posBlock, data, dataLength, keyBuffer, keyNumber);
   const int base = operation % 100 >= 50 ? operation % 100 - 50 : operation % 100;
-  if (status != RMS_OK || base < OP_GETEQUAL || base > OP_GETLAST || dataLength < FaultKeyAt ||
+  if (status != RMS_OK || base < OP_GETEQUAL || base > OP_GETLAST || data == nullptr || dataLength < FaultKeyAt ||
       !IsTestFaultKey(static_cast<const char*>(data) + FaultKeyAt, static_cast<size_t>(dataLength - FaultKeyAt)))
     return status;
   posBlock = posBefore;
