@@ -2,33 +2,42 @@
 // text reads as where that is known without building it.
 #include "database/amountfield.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
 #include "util/numtext.h"
 #include "util/util.h"
 
-bool NumericAmounts() {
-  static const bool numeric = [] {
-    const char* v = std::getenv("FWD_CHECK_TEXT_AMOUNTS");
-    return v == nullptr || *v == '\0' || *v == '0';
-  }();
-  return numeric;
-}
-
 namespace {
 
+
+constexpr uint64_t Pow10[20] = {1ULL,
+                                10ULL,
+                                100ULL,
+                                1000ULL,
+                                10000ULL,
+                                100000ULL,
+                                1000000ULL,
+                                10000000ULL,
+                                100000000ULL,
+                                1000000000ULL,
+                                10000000000ULL,
+                                100000000000ULL,
+                                1000000000000ULL,
+                                10000000000000ULL,
+                                100000000000000ULL,
+                                1000000000000000ULL,
+                                10000000000000000ULL,
+                                100000000000000000ULL,
+                                1000000000000000000ULL,
+                                10000000000000000000ULL};
+
+// The number of decimal digits of v (1 for 0).
 int DigitCount(uint64_t v) {
-  static constexpr uint64_t Tens[] = {10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
-                                      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
-                                      1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
-                                      1000000000000000ULL, 10000000000000000ULL};
-  int n = 1;
-  for (uint64_t t : Tens) {
-    if (v < t) return n;
-    ++n;
-  }
-  return n;
+  if (v == 0) return 1;
+  const int t = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;  // about log10(v), at most one too many
+  return t - (v < Pow10[t] ? 1 : 0) + 1;
 }
 
 // The shape of the text the number formatting gives a non-zero finite value
@@ -47,7 +56,9 @@ bool ShortShape(double r, size_t& body, size_t& fraction) {
     return true;
   }
   if (a < 1e13) {
-    const uint64_t m = static_cast<uint64_t>(std::round(a * 100.0));
+    // The nearest whole number of cents; when the amount is exactly the
+    // double nearest to it, this is the count the formatting finds.
+    const uint64_t m = static_cast<uint64_t>(a * 100.0 + 0.5);
     if (static_cast<double>(m) / 100.0 != a) return false;
     fraction = m % 10 != 0 ? 2 : 1;
     body = (m >= 100 ? static_cast<size_t>(DigitCount(m / 100)) : 0) + 1 + fraction;
@@ -56,7 +67,34 @@ bool ShortShape(double r, size_t& body, size_t& fraction) {
   return false;
 }
 
+// ShortShape of r = scaled / 10^places, as BRoundScaled gives them, taken
+// from the whole number scaled where places is 0 or 2: r is then exactly
+// the double nearest to that whole number of units or cents.
+bool ShortShapeScaled(double r, double scaled, int places, size_t& body, size_t& fraction) {
+  const double a = std::fabs(scaled);
+  if ((places == 0 || places == 2) && a < 1e15) {
+    const auto m = static_cast<uint64_t>(a);
+    if (places == 0 || m % 100 == 0) {
+      body = static_cast<size_t>(DigitCount(places == 0 ? m : m / 100));
+      fraction = 0;
+    } else {
+      fraction = m % 10 != 0 ? 2 : 1;
+      body = (m >= 100 ? static_cast<size_t>(DigitCount(m / 100)) : 0) + 1 + fraction;
+    }
+    return true;
+  }
+  return ShortShape(r, body, fraction);
+}
+
 }  // namespace
+
+// Read once at start-up: the switch holds for the whole run.
+const bool AmountField::NumericShortcut = [] {
+  const char* v = std::getenv("FWD_CHECK_TEXT_AMOUNTS");
+  return v == nullptr || *v == '\0' || *v == '0';
+}();
+
+bool NumericAmounts() { return AmountField::NumericShortcut; }
 
 std::string StoredAmountText(double value, int places, int width, int fieldPlaces) {
   double v = BRound(value, places);
@@ -87,27 +125,26 @@ std::string FittingText(double value, int places, size_t width) {
   return std::string();
 }
 
-double AmountField::Value() const {
-  if (state_ != TextOnly) return number_;
+double AmountField::ParsedValue() const {
   const double v = NumValue(std::string_view(text_));
-  if (NumericAmounts()) {
+  if (NumericShortcut) {
     number_ = v;
     state_ = Known;
   }
   return v;
 }
 
-double NumValue(const AmountField& field) { return field.Value(); }
 
-void AmountField::SetStored(double value, int places, int width, int fieldPlaces) {
-  if (NumericAmounts()) {
-    const double r = BRound(value, places);
+void AmountField::SetStoredOther(double value, int places, int width, int fieldPlaces) {
+  if (NumericShortcut) {
+    double scaled = 0;
+    const double r = value == 0 ? 0.0 : BRoundScaled(value, places, scaled);  // rounding keeps a zero zero
     bool exact = false;
     if (r == 0) {
       exact = width >= 2;  // " 0", or "0" in an 8-character field
     } else if (std::isfinite(r)) {
       size_t body = 0, fraction = 0;
-      if (ShortShape(r, body, fraction)) {
+      if (ShortShapeScaled(r, scaled, places, body, fraction)) {
         const bool blank = r > 0;
         const size_t w = static_cast<size_t>(width);
         const size_t len = width == 8 && blank ? body : body + 1;
@@ -143,10 +180,20 @@ void AmountField::SetRightJustified(std::string_view text) {
   len_ = NoLen;
 }
 
-bool AmountField::SetFitting(double value, int places) {
-  const double r = places >= 0 ? BRound(value, places) : value;
+void AmountField::SetLeftJustified(std::string_view text) {
   const size_t width = size();
-  if (NumericAmounts() && width > 0) {
+  text_.assign(text);
+  if (text_.size() < width) text_.append(width - text_.size(), ' ');
+  else if (width > 0) text_.resize(width);
+  state_ = TextOnly;
+  len_ = NoLen;
+}
+
+bool AmountField::SetFitting(double value, int places) {
+  double scaled = 0;
+  const double r = places >= 0 && value != 0 ? BRoundScaled(value, places, scaled) : value;
+  const size_t width = size();
+  if (NumericShortcut && width > 0) {
     bool shortText = false;
     size_t len = 0;
     if (r == 0) {
@@ -154,7 +201,7 @@ bool AmountField::SetFitting(double value, int places) {
       len = 1;  // "0"
     } else if (std::isfinite(r)) {
       size_t body = 0, fraction = 0;
-      shortText = ShortShape(r, body, fraction);
+      shortText = places >= 0 ? ShortShapeScaled(r, scaled, places, body, fraction) : ShortShape(r, body, fraction);
       len = body + (r < 0 ? 1 : 0);
     }
     if (shortText) {

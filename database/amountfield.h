@@ -58,7 +58,7 @@ class AmountField {
   char operator[](size_t i) const { return Text()[i]; }
 
   // NumValue of the text.
-  double Value() const;
+  double Value() const { return state_ != TextOnly ? number_ : ParsedValue(); }
 
   // The text as given (the number unknown until read).
   AmountField& operator=(std::string_view text) {
@@ -73,9 +73,24 @@ class AmountField {
     len_ = NoLen;
   }
 
+  // The text left-justified in the field's current length, cut or padded
+  // with blanks (an empty field takes the whole text).
+  void SetLeftJustified(std::string_view text);
   // The text StoredAmountText(value, places, width, fieldPlaces) gives, where
   // width is the field's width (the one it was made with).
-  void SetStored(double value, int places, int width, int fieldPlaces);
+  void SetStored(double value, int places, int width, int fieldPlaces) {
+    if (value == 0 && NumericShortcut && width >= 2) {
+      // Zero rounds to zero, and " 0" (or "0") fits every field.
+      number_ = 0;
+      source_ = value;
+      places_ = static_cast<int16_t>(places);
+      fieldPlaces_ = static_cast<int16_t>(fieldPlaces);
+      len_ = static_cast<size_t>(width);
+      state_ = PendingStored;
+      return;
+    }
+    SetStoredOther(value, places, width, fieldPlaces);
+  }
   // The text text right-justified into the field's current length when it is
   // shorter, else its first characters up to that length (an empty field
   // takes the whole text): what the engine's unload writes.
@@ -98,6 +113,10 @@ class AmountField {
   enum State : uint8_t { TextOnly, Known, PendingStored, PendingFitting };
   static constexpr size_t NoLen = static_cast<size_t>(-1);
   void Build() const;
+  double ParsedValue() const;
+  void SetStoredOther(double value, int places, int width, int fieldPlaces);
+  static const bool NumericShortcut;
+  friend bool NumericAmounts();
 
   mutable std::string text_;
   mutable double number_ = 0;  // the value the text reads as, in states Known and Pending*
@@ -108,7 +127,7 @@ class AmountField {
   mutable size_t len_ = NoLen;  // the text's length while it is pending
 };
 
-double NumValue(const AmountField& field);
+inline double NumValue(const AmountField& field) { return field.Value(); }
 
 // The decimal text of an amount stored back into its field: rounded (BRound
 // to places), as the shortest text of up to 16 significant digits with its

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "database/btrieve.h"
 #include "database/runtime/sysctl.h"
@@ -117,74 +118,88 @@ int StorePlaces() {
   return setting == 0 ? 0 : 2;
 }
 
-template <class R, class A>
-void ToArrays(const R& rec, A& arr, const ArrPlace<A>* places) {
+// What one field does in a conversion, decided once per kind from the
+// layout table: the loops below run every projected year for every record,
+// and walk only the fields that take part.
+enum class Step : uint8_t { Text, Amount, AmountWhole, Int32, Int16, Shared, Short317 };
+struct FieldStep {
+  Step How;
+  int16_t Index;  // into the layout and array-form tables
+};
+template <class R>
+std::vector<FieldStep> StepsOf(bool toRecords) {
   const FALayout<R>& layout = FALayoutOf<R>();
+  std::vector<FieldStep> steps;
   for (int i = 0; i < layout.Count; ++i) {
     const FAField<R>& f = layout.Fields[i];
-    const ArrPlace<A>& p = places[i];
+    const auto at = static_cast<int16_t>(i);
     switch (f.Arr) {
       case FAArr::KEY:
-      case FAArr::NONE:
-        continue;
-      case FAArr::SHR:
-        FARetArr.RetiredSalvage = NumValue(rec.*f.Amount);
-        continue;
-      case FAArr::N317:
-        arr.*p.Text = Number317Text(rec.*f.Int16);
-        continue;
-      default:
+      case FAArr::NONE: continue;
+      case FAArr::LOAD:
+        if (toRecords) continue;
         break;
+      case FAArr::SHR: steps.push_back({Step::Shared, at}); continue;
+      case FAArr::N317: steps.push_back({Step::Short317, at}); continue;
+      default: break;
     }
     switch (f.Enc) {
-      case FAEnc::TXT: arr.*p.Text = rec.*f.Text; break;
-      case FAEnc::PKD: arr.*p.Num = NumValue(rec.*f.Amount); break;
-      case FAEnc::I32: arr.*p.Num = rec.*f.Int32; break;
-      case FAEnc::I16: arr.*p.Num = rec.*f.Int16; break;
+      case FAEnc::TXT: steps.push_back({Step::Text, at}); break;
+      case FAEnc::PKD: steps.push_back({f.Arr == FAArr::MON0 && toRecords ? Step::AmountWhole : Step::Amount, at}); break;
+      case FAEnc::I32: steps.push_back({Step::Int32, at}); break;
+      case FAEnc::I16: steps.push_back({Step::Int16, at}); break;
       case FAEnc::FIL: break;
+    }
+  }
+  return steps;
+}
+
+template <class R, class A>
+void ToArrays(const R& rec, A& arr, const ArrPlace<A>* places) {
+  static const std::vector<FieldStep> steps = StepsOf<R>(false);
+  const FAField<R>* fields = FALayoutOf<R>().Fields;
+  for (const FieldStep& s : steps) {
+    const FAField<R>& f = fields[s.Index];
+    const ArrPlace<A>& p = places[s.Index];
+    switch (s.How) {
+      case Step::Shared: FARetArr.RetiredSalvage = NumValue(rec.*f.Amount); break;
+      case Step::Short317: arr.*p.Text = Number317Text(rec.*f.Int16); break;
+      case Step::Text: arr.*p.Text = rec.*f.Text; break;
+      case Step::Amount:
+      case Step::AmountWhole: arr.*p.Num = NumValue(rec.*f.Amount); break;
+      case Step::Int32: arr.*p.Num = rec.*f.Int32; break;
+      case Step::Int16: arr.*p.Num = rec.*f.Int16; break;
     }
   }
 }
 
 template <class R, class A>
 void ToRecords(const A& arr, R& rec, const ArrPlace<A>* places) {
-  const FALayout<R>& layout = FALayoutOf<R>();
+  static const std::vector<FieldStep> steps = StepsOf<R>(true);
+  const FAField<R>* fields = FALayoutOf<R>().Fields;
   const int amountPlaces = StorePlaces();
-  for (int i = 0; i < layout.Count; ++i) {
-    const FAField<R>& f = layout.Fields[i];
-    const ArrPlace<A>& p = places[i];
-    double value = 0;
-    switch (f.Arr) {
-      case FAArr::KEY:
-      case FAArr::NONE:
-      case FAArr::LOAD:
-        continue;
-      case FAArr::SHR:
+  for (const FieldStep& s : steps) {
+    const FAField<R>& f = fields[s.Index];
+    const ArrPlace<A>& p = places[s.Index];
+    switch (s.How) {
+      case Step::Shared:
         (rec.*f.Amount).SetStored(FARetArr.RetiredSalvage, amountPlaces, f.Width, f.Places);
-        continue;
-      case FAArr::N317:
-        rec.*f.Int16 = IntegerOf<int16_t>(Number317Value(arr.*p.Text));
-        continue;
-      default:
         break;
-    }
-    switch (f.Enc) {
-      case FAEnc::TXT: {
+      case Step::Short317: rec.*f.Int16 = IntegerOf<int16_t>(Number317Value(arr.*p.Text)); break;
+      case Step::Text: {
         // Cut or padded to the field, in the field's own storage.
         std::string& field = rec.*f.Text;
         const std::string& text = arr.*p.Text;
         const auto len = static_cast<size_t>(f.Len);
+        if (text.size() == len && field == text) break;  // most codes and flags stay as they are
         field.assign(text, 0, std::min(len, text.size()));
         field.resize(len, ' ');
         break;
       }
-      case FAEnc::PKD:
-        value = arr.*p.Num;
-        (rec.*f.Amount).SetStored(value, f.Arr == FAArr::MON0 ? 0 : amountPlaces, f.Width, f.Places);
-        break;
-      case FAEnc::I32: rec.*f.Int32 = IntegerOf<int32_t>(arr.*p.Num); break;
-      case FAEnc::I16: rec.*f.Int16 = IntegerOf<int16_t>(arr.*p.Num); break;
-      case FAEnc::FIL: break;
+      case Step::Amount: (rec.*f.Amount).SetStored(arr.*p.Num, amountPlaces, f.Width, f.Places); break;
+      case Step::AmountWhole: (rec.*f.Amount).SetStored(arr.*p.Num, 0, f.Width, f.Places); break;
+      case Step::Int32: rec.*f.Int32 = IntegerOf<int32_t>(arr.*p.Num); break;
+      case Step::Int16: rec.*f.Int16 = IntegerOf<int16_t>(arr.*p.Num); break;
     }
   }
 }

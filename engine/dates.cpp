@@ -3,8 +3,10 @@
 // any month, and the year in life of an asset.
 #include "engine/dates.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "database/runtime/trace.h"
 #include "engine/context.h"
@@ -61,6 +63,19 @@ double CMDateComp(double d) {
 
 double CMToJulian(double d) {
   TRACEPROC("FADEPR1/CMToJulian#");
+  // The few dates of an asset's year (in service, the year's and period's
+  // bounds) are converted many times a year: the last ones are kept. The
+  // conversion depends on the date alone; the factor it leaves in the
+  // scratch slot is kept with it.
+  struct Memo {
+    double Date = std::numeric_limits<double>::quiet_NaN(), T = 0, Julian = 0;  // NaN: empty
+  };
+  static Memo memo[64];
+  Memo& slot = memo[(std::bit_cast<uint64_t>(d) * 0x9E3779B97F4A7C15ULL) >> 58];
+  if (slot.Date == d) {
+    ScratchValue[SV::JulianT] = slot.T;
+    return slot.Julian;
+  }
   double month, day, year;
   if (d >= 1000000 && d <= 99999999 && d == std::floor(d)) {
     // A whole MMDDYYYY date (every stored date): its digit pairs as numbers,
@@ -81,9 +96,11 @@ double CMToJulian(double d) {
   // The constant 2.85 is a single-precision value (2.8499999046325684).
   const double t = year + (month - static_cast<double>(2.85f)) / 12;
   ScratchValue[SV::JulianT] = t;
-  return std::floor(std::floor(std::floor(367 * t) - std::floor(t) * 1.75 + day) -
-                    std::floor(t / 100) * 0.75) +
-         1721115;
+  const double julian = std::floor(std::floor(std::floor(367 * t) - std::floor(t) * 1.75 + day) -
+                                   std::floor(t / 100) * 0.75) +
+                        1721115;
+  slot = {d, t, julian};
+  return julian;
 }
 
 int CMLeapYr(double y) {

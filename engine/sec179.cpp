@@ -9,7 +9,10 @@
 // between the section 179 expense and the depreciation.
 #include "engine/sec179.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "database/runtime/trace.h"
@@ -159,9 +162,45 @@ double Sec179Requested(double elected, const std::string& marker, double cost, d
   return BRound(MinDbl(requested, cost * use), places);
 }
 
+namespace {
+// The rows of the limit table found for the tax years asked for: every asset
+// and book asks for each year of its projection. A row depends on nothing
+// but the date, the table and the comparison tolerance; the rows are
+// forgotten when the table or the tolerance is not what they were found
+// in. Per process (each worker has its own).
+struct YearRowMemo {
+  double Tolerance = -1;
+  double Table[kLim179Rows * kLim179Columns] = {};
+  struct Slot {
+    double Julian = std::numeric_limits<double>::quiet_NaN();  // NaN: empty
+    int Row = 0;
+  } Slots[256];
+};
+YearRowMemo RowMemo;
+
+// Forgets the rows when the table or the tolerance changed since.
+void CheckRowMemo() {
+  YearRowMemo& m = RowMemo;
+  if (m.Tolerance != UTILSTATE.CompareTolerance || std::memcmp(m.Table, CALCTABLES.lim179, sizeof m.Table) != 0) {
+    m.Tolerance = UTILSTATE.CompareTolerance;
+    std::memcpy(m.Table, CALCTABLES.lim179, sizeof m.Table);
+    for (auto& slot : m.Slots) slot = {};
+  }
+}
+
+// Lim179Row of the date; CheckRowMemo first.
+int Lim179RowMemo(double julian) {
+  YearRowMemo& m = RowMemo;
+  auto& slot = m.Slots[(std::bit_cast<uint64_t>(julian) * 0x9E3779B97F4A7C15ULL) >> 56];
+  if (slot.Julian != julian) slot = {julian, Lim179Row(julian, nullptr)};
+  return slot.Row;
+}
+}  // namespace
+
 void SetSec179YearLimits(double taxYearBeginJulian, double investment) {
   TRACEPROC("FADEPR2/SetSec179YearLimits");
-  const int row = Lim179Row(taxYearBeginJulian, nullptr);
+  CheckRowMemo();
+  const int row = Lim179RowMemo(taxYearBeginJulian);
   const double dollar = row == 0 ? 0 : lim179(row, Lim179Dollar);
   const double zone = row == 0 ? 0 : lim179(row, Lim179ZoneExtra);
   const double threshold = row == 0 ? 0 : lim179(row, Lim179Threshold);
@@ -174,7 +213,7 @@ void SetSec179YearLimits(double taxYearBeginJulian, double investment) {
   // Property placed in service before 1987 keeps the limit of the law it
   // was placed in service under (the year's own before 1987).
   const bool yearBefore1987 = Below(taxYearBeginJulian, StatDate19870101);
-  const int row1986 = Lim179Row(StatDate19870101 - 1, nullptr);
+  const int row1986 = Lim179RowMemo(StatDate19870101 - 1);
   EntityValue[EV::Sec179LimitPre1987] =
       yearBefore1987 ? regular : (row1986 == 0 ? 0 : lim179(row1986, Lim179Dollar));
 }

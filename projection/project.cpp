@@ -2,6 +2,7 @@
 #include "projection/project.h"
 
 #include <cmath>
+#include <utility>
 
 #include "database/btrieve.h"
 #include "database/entity.h"
@@ -57,11 +58,7 @@ void SetText(std::string& field, const std::string& value) {
   if (field.size() < width) field.append(width - field.size(), ' ');
   else if (width > 0) field.resize(width);
 }
-void SetText(AmountField& field, const std::string& value) {
-  std::string text(field.size(), ' ');
-  SetText(text, value);
-  field = text;
-}
+void SetText(AmountField& field, const std::string& value) { field.SetLeftJustified(value); }
 
 // An asset without a detail record of a kind has none: the array forms are
 // emptied before the asset's records are read, so nothing of the asset
@@ -81,10 +78,13 @@ void ClearDetailArrays() {
 // records would otherwise start from another asset's alternative amounts).
 template <class R>
 void EmptyRecord(R& rec) {
-  R empty;
-  empty.RecordClass = rec.RecordClass;
-  empty.SubType = rec.SubType;
-  rec = empty;
+  // Copied from one blank record of the kind (built once): the copy reuses
+  // the buffer's storage, a new record would allocate its long texts.
+  static const R blank;
+  std::string recordClass = rec.RecordClass, subType = rec.SubType;
+  rec = blank;
+  rec.RecordClass = std::move(recordClass);
+  rec.SubType = std::move(subType);
 }
 void EmptyAbsentDetailRecords() {
   const auto& M = FAMethAsset;
@@ -478,7 +478,8 @@ void TransferAsset(int16_t& mode) {
     if (M.HasItcRecord > 0) ResetSubRecord("itc");
     if (M.HasRetRecord > 0) ResetSubRecord("ret");
     if (M.HasAdrRecord > 0) ResetSubRecord("adr");
-    RecordsToArrays("Master");
+    // The master's array form stays as the asset's read made it: nothing in
+    // the year changes the master record.
   }
 }
 

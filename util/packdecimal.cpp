@@ -86,13 +86,14 @@ std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int 
   }
   unsigned char in[kMaxBytes] = {};
   // A short buffer reads as zero bytes where it ends.
-  for (int i = 0; i < byteCount && static_cast<std::size_t>(i) < bytes.size(); ++i) {
-    in[i] = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-  }
+  const std::size_t given = bytes.size() < static_cast<std::size_t>(byteCount) ? bytes.size()
+                                                                               : static_cast<std::size_t>(byteCount);
+  for (std::size_t i = 0; i < given; ++i) in[i] = static_cast<unsigned char>(bytes[i]);
   char out[kMaxDigits];
-  bool written[kMaxDigits] = {};
   for (int i = 0; i < width; ++i) out[i] = ' ';
 
+  // The digits are written from the right end leftwards, one position each
+  // (and the point's): every position after `pos` is written, none before.
   const int nibbles = 2 * byteCount - 1;
   int pos = width - 1;
   int digits = 0;
@@ -101,19 +102,17 @@ std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int 
     const unsigned char byte = in[byteCount - 1 - fromEnd];
     const int digit = (k % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
     out[pos] = static_cast<char>('0' + digit);
-    written[pos] = true;
     --pos;
     ++digits;
     if (setting != 0 && digits == places && pos >= 0) {
       out[pos] = '.';
-      written[pos] = true;
       --pos;
     }
   }
 
   // Leading zeros (and positions never written) become blanks; a "." stops.
-  int first = 0;
-  while (first < width && (!written[first] || out[first] == '0')) {
+  int first = pos + 1;
+  while (first < width && out[first] == '0') {
     out[first] = ' ';
     ++first;
   }

@@ -72,15 +72,25 @@ inline constexpr double BROUND_POWERS[9] = {1.0,     10.0,     100.0,     1000.0
 // Rounding half away from zero, where a fraction within the tolerance of one
 // half counts as one half: 2.675 (just below 2.675 as a double) gives 2.68 at
 // two places, -2.5 gives -3 at zero places. places is clamped to 0..8.
-inline double BRound(double value, int places) {
+// BRoundScaled also gives the rounded value times 10^places, the whole
+// number it is divided from (exact as long as it is below 2^53).
+inline double BRoundScaled(double value, int places, double& scaled) {
   if (places < 0) places = 0;
   if (places > 8) places = 8;
   const double f = BROUND_POWERS[places];
   const double s = value * f;
   const double t = std::trunc(s);
-  if (CompareTolerant(std::fabs(t - s), 0.5) < 0) return t / f;
+  if (CompareTolerant(std::fabs(t - s), 0.5) < 0) {
+    scaled = t;
+    return t / f;
+  }
   const double sign = value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0);
-  return (t + sign) / f;
+  scaled = t + sign;
+  return scaled / f;
+}
+inline double BRound(double value, int places) {
+  double scaled;
+  return BRoundScaled(value, places, scaled);
 }
 
 // Rounds decimal text that carries placesGiven decimal places to
