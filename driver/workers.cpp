@@ -228,27 +228,48 @@ bool SendMessage(int fd, char type, const std::string& payload) {
 // of them, and no worker is left with a long range at the end. Each chunk's
 // result comes back on its own and the main process joins them in chunk
 // (key) order.
+//
+// The main process finds the chunks by walking the masters in key order:
+// a small entity is walked whole before the workers start and cut into
+// even chunks; a large one is cut every StreamedChunk masters as the walk
+// goes on, beside the workers, which start on the first chunks at once.
 
-struct Chunk {
-  std::string From, StopAt;  // the range: from this asset, up to (not including) the next chunk's
+// A chunk boundary: the asset number (12 characters) of the chunk's first
+// master.
+struct Bound {
+  char Asset[12];
 };
-// Made by the main process before the fork; read-only in the workers.
-std::vector<Chunk> CHUNKS;
+constexpr int32_t MaxBounds = 1 << 16;
 
 // In memory shared by the main process and its workers (an anonymous
-// shared mapping made before the fork).
+// shared mapping made before the fork). The main process alone writes the
+// boundaries and Published and Final; chunk i (0-based) runs from
+// boundary i-1 (the request's first asset for chunk 0) up to boundary i,
+// the last chunk to the end of the request.
 struct ChunkQueue {
-  std::atomic<int32_t> Next{0};   // the next chunk to take
-  std::atomic<int32_t> Limit{0};  // no chunk from this one on is taken: a chunk before it could not be read
+  std::atomic<int32_t> Next{0};       // the next chunk to take
+  std::atomic<int32_t> Limit{0};      // no chunk from this one on is taken: a chunk before it could not be read
+  std::atomic<int32_t> Published{0};  // boundaries written
+  std::atomic<int32_t> Final{-1};     // the number of chunks, once the walk has ended
+  Bound Bounds[MaxBounds];
 };
 ChunkQueue* QUEUE = nullptr;
 
-// Chunks per worker: enough that the last chunks to finish are short
-// beside a worker's share; each costs one message and one key lookup.
+// Chunks per worker when the entity is cut whole: enough that the last
+// chunks to finish are short beside a worker's share; each costs one
+// message and one key lookup.
 constexpr int ChunksPerWorker = 8;
 constexpr int64_t MinAssetsPerChunk = 64;
-// Masters whose asset numbers the split keeps at most (spaced evenly).
-constexpr size_t MaxSamples = 8192;
+// Masters in a chunk of an entity cut as the walk goes.
+constexpr int64_t StreamedChunk = 256;
+
+std::string ChunkFrom(int c) {
+  return c == 0 ? ReportRequest.AssetFrom : std::string(QUEUE->Bounds[c - 1].Asset, 12);
+}
+// "" for the last chunk.
+std::string ChunkStopAt(int c) {
+  return c < QUEUE->Published.load() ? std::string(QUEUE->Bounds[c].Asset, 12) : std::string();
+}
 
 // ---------- the worker's side ----------
 
@@ -311,11 +332,17 @@ WorkerResult ChunkResult() {
   return r;
 }
 
-// Takes the next chunk: its index, or -1 when none is left.
+// Takes the next chunk, waiting for the main process's walk to reach its
+// end: its index, or -1 when none is left.
 int TakeChunk() {
   const int32_t i = QUEUE->Next.fetch_add(1);
-  if (i >= static_cast<int32_t>(CHUNKS.size()) || i >= QUEUE->Limit.load()) return -1;
-  return i;
+  for (;;) {
+    if (i >= QUEUE->Limit.load()) return -1;
+    if (i < QUEUE->Published.load(std::memory_order_acquire)) return i;
+    const int32_t final = QUEUE->Final.load(std::memory_order_acquire);
+    if (final >= 0) return i < final ? i : -1;
+    ::usleep(200);
+  }
 }
 
 [[noreturn]] void WorkerMain(int index, int fd, pid_t parent) {
@@ -365,7 +392,7 @@ int TakeChunk() {
       TakeRunErrors(openErrors);
       Projection.ReadFailStatus = status;
     } else {
-      WalkAssets(CHUNKS[static_cast<size_t>(i)].From, CHUNKS[static_cast<size_t>(i)].StopAt);
+      WalkAssets(ChunkFrom(i), ChunkStopAt(i));
     }
     const WorkerResult r = ChunkResult();
     // One process stops at the first record it cannot read: no chunk after
@@ -568,62 +595,63 @@ bool JoinResults() {
   return true;
 }
 
-// Walks the projectable masters of the requested range in key order, in
-// one read transaction: counts them, and keeps the asset number
-// (12 characters) of every stride-th one (samples[j] is master number
-// j * stride, 0-based), the stride doubling whenever more than MaxSamples
-// would be kept, so that the main process's memory does not grow with the
-// entity. false when a read failed (the one-process loop then meets and
-// reports it).
-bool SampleRequestedMasters(int64_t& count, std::vector<std::string>& samples, int64_t& stride) {
+// The main process's walk of the projectable masters of the requested
+// range in key order.
+struct MasterWalk {
+  int64_t Count = 0;   // masters walked
+  bool Ended = false;  // at the end of the request, or a read failed
+  bool Failed = false; // a read failed (the worker of the last chunk meets it too)
+  std::string Last;    // asset number of the master walked last
+};
+
+// Walks up to limit more masters (every one when limit < 0) in one read
+// transaction, handing each asset number (12 characters) to take.
+template <class Take>
+void WalkMasters(MasterWalk& w, int64_t limit, Take take) {
+  if (w.Ended) return;
   const std::string assetTo = QPTRIM(ReportRequest.AssetTo);
   FAMasterAsset.RecordClass = "M";
   FAMasterAsset.SubType = "01";
   FAMasterAsset.BookCode = "  ";
-  FAMasterAsset.AssetNumber = ReportRequest.AssetFrom;
-  count = 0;
-  stride = 1;
-  samples.clear();
+  FAMasterAsset.AssetNumber = w.Count == 0 ? ReportRequest.AssetFrom : w.Last;
   const bool inRead = BeginEntityRead() == 0;
-  int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">=", 0, 1);
-  while (status == 0 && FAMasterAsset.RecordClass == "M" && FAMasterAsset.SubType == "01" &&
-         FAMasterAsset.BookCode == "  " && !(QPTRIM(FAMasterAsset.AssetNumber) > assetTo)) {
-    if (count % stride == 0) {
-      samples.push_back(FAMasterAsset.AssetNumber);
-      if (samples.size() > MaxSamples) {
-        size_t kept = 0;
-        for (size_t j = 0; j < samples.size(); j += 2) samples[kept++] = samples[j];
-        samples.resize(kept);
-        stride *= 2;
-      }
+  int status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, w.Count == 0 ? ">=" : ">", 0, 1);
+  for (int64_t n = 0;; ++n) {
+    if (status != 0 || FAMasterAsset.RecordClass != "M" || FAMasterAsset.SubType != "01" ||
+        FAMasterAsset.BookCode != "  " || QPTRIM(FAMasterAsset.AssetNumber) > assetTo) {
+      w.Ended = true;
+      w.Failed = status != 0 && status != BSTAT_END_OF_FILE && status != BSTAT_KEY_NOT_FOUND;
+      break;
     }
-    ++count;
+    take(FAMasterAsset.AssetNumber, w.Count);
+    w.Last = FAMasterAsset.AssetNumber;
+    ++w.Count;
+    if (limit >= 0 && n + 1 >= limit) break;
     status = GetFAMasterAsset(FAFile.Slot, FAMasterAsset, ">", 0, 1);
   }
   if (inRead) EndEntityRead();
-  return status == 0 || status == BSTAT_END_OF_FILE || status == BSTAT_KEY_NOT_FOUND;
 }
 
-// The chunks of n masters for this many workers, cut at the kept samples
-// as near the even shares as they lie.
-std::vector<Chunk> CutChunks(int64_t n, int jobs, const std::vector<std::string>& samples, int64_t stride) {
-  const int64_t wanted = std::max<int64_t>(jobs, std::min<int64_t>(int64_t{jobs} * ChunksPerWorker, n / MinAssetsPerChunk));
-  std::vector<Chunk> chunks(1);
-  chunks[0].From = ReportRequest.AssetFrom;
-  size_t lastSample = 0;
-  for (int64_t k = 1; k < wanted; ++k) {
-    const size_t j = static_cast<size_t>((n * k / wanted + stride / 2) / stride);
-    if (j <= lastSample || j >= samples.size()) continue;
-    chunks.back().StopAt = samples[j];
-    chunks.push_back(Chunk{samples[j], ""});
-    lastSample = j;
-  }
-  return chunks;
+void Publish(const std::string& asset) {
+  const int32_t p = QUEUE->Published.load();
+  if (p >= MaxBounds) return;  // the last chunk is longer
+  std::memcpy(QUEUE->Bounds[p].Asset, CommonFixed(asset, 12).data(), 12);
+  QUEUE->Published.store(p + 1, std::memory_order_release);
 }
 
 void FreeQueue() {
   if (QUEUE != nullptr) ::munmap(QUEUE, sizeof(ChunkQueue));
   QUEUE = nullptr;
+}
+
+// How the main process failed to end the asset loop with a whole result.
+std::string FailureText(int failed) {
+  const Worker& w = WORKERS[static_cast<size_t>(std::max(failed, 0))];
+  const int c = failed >= 0 ? std::max(w.Current, w.LastChunk) : -1;
+  if (c < 0) return "A worker of the asset loop ended without its result.";
+  const std::string from = QPTRIM(ChunkFrom(c)), stopAt = QPTRIM(ChunkStopAt(c));
+  return "The worker projecting the assets from " + (from.empty() ? std::string("the first") : from) +
+         (stopAt.empty() ? "" : " up to " + stopAt) + " " + HowItEnded(w) + ".";
 }
 
 }  // namespace
@@ -646,28 +674,40 @@ int ProjectionJobs(int assets) {
 bool ParallelAssetLoop() {
   TRACEPROC("FWDSCHED: ParallelAssetLoop");
   // One worker at most whatever the size: no walk of the masters first.
-  if (ProjectionJobs(1 << 30) < 2) return false;
-  // The count and the asset numbers to cut at. These reads are the
-  // split's own, not the run's: whatever they leave in the record of
-  // errors is put back as it was.
-  const RunErrors before = CaptureRunErrors();
-  int64_t n = 0, stride = 1;
-  std::vector<std::string> samples;
-  const bool walked = SampleRequestedMasters(n, samples, stride);
-  TakeRunErrors(before);
-  if (!walked) return false;
-  const int jobs = ProjectionJobs(static_cast<int>(std::min<int64_t>(n, 1 << 30)));
-  if (jobs < 2) return false;
-
-  EndWorkers();
-  CHUNKS = CutChunks(n, jobs, samples, stride);
-  samples.clear();
-  samples.shrink_to_fit();
+  const int most = ProjectionJobs(1 << 30);
+  if (most < 2) return false;
   void* shared = ::mmap(nullptr, sizeof(ChunkQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) return false;
+  EndWorkers();
   QUEUE = new (shared) ChunkQueue;
-  QUEUE->Limit.store(static_cast<int32_t>(CHUNKS.size()));
-  OUTCOMES.assign(CHUNKS.size(), ChunkOutcome{});
+  QUEUE->Limit.store(INT32_MAX);
+  // The walk's reads are the split's own, not the run's: whatever they
+  // leave in the record of errors is put back as it was.
+  const RunErrors before = CaptureRunErrors();
+  // First as many masters as the most workers take at least: a range no
+  // larger is cut whole, into even chunks, before the workers start.
+  MasterWalk walk;
+  std::vector<std::string> first;
+  WalkMasters(walk, int64_t{most} * MinAssetsPerWorker + 1,
+              [&](const std::string& asset, int64_t) { first.push_back(asset); });
+  const int jobs = walk.Ended ? ProjectionJobs(static_cast<int>(walk.Count)) : most;
+  if (jobs < 2 || walk.Failed) {
+    // One process (which meets and reports a failed read itself).
+    TakeRunErrors(before);
+    FreeQueue();
+    return false;
+  }
+  if (walk.Ended) {
+    const int64_t n = walk.Count;
+    const int64_t chunks = std::max<int64_t>(jobs, std::min<int64_t>(int64_t{jobs} * ChunksPerWorker, n / MinAssetsPerChunk));
+    for (int64_t k = 1; k < chunks; ++k) Publish(first[static_cast<size_t>(n * k / chunks)]);
+    QUEUE->Final.store(QUEUE->Published.load() + 1, std::memory_order_release);
+  } else {
+    for (size_t k = StreamedChunk; k < first.size(); k += StreamedChunk) Publish(first[k]);
+  }
+  first.clear();
+  first.shrink_to_fit();
+
   WORKERS.assign(static_cast<size_t>(jobs), Worker{});
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t self = ::getpid();
@@ -691,6 +731,7 @@ bool ParallelAssetLoop() {
   }
   if (WORKERS.front().Pid <= 0) {
     // Not one worker could be started: this process walks the whole range.
+    TakeRunErrors(before);
     WORKERS.clear();
     FreeQueue();
     return false;
@@ -699,24 +740,22 @@ bool ParallelAssetLoop() {
   // started take every chunk.
   while (WORKERS.back().Pid <= 0) WORKERS.pop_back();
 
+  // The rest of the masters cut while the workers take the first chunks. A
+  // read that fails ends the walk: the worker of the last chunk meets the
+  // same failure and reports it, as one process would.
+  const int64_t walked = walk.Count;
+  WalkMasters(walk, -1, [&](const std::string& asset, int64_t i) {
+    if (i >= walked && i % StreamedChunk == 0) Publish(asset);
+  });
+  QUEUE->Final.store(QUEUE->Published.load() + 1, std::memory_order_release);
+  TakeRunErrors(before);
+  OUTCOMES.assign(static_cast<size_t>(QUEUE->Final.load()), ChunkOutcome{});
+
   const int failed = Supervise();
-  FreeQueue();
-  if (failed >= 0 || !JoinResults()) {
-    const Worker& w = WORKERS[static_cast<size_t>(std::max(failed, 0))];
-    const int c = failed >= 0 ? std::max(w.Current, w.LastChunk) : -1;
-    std::string what = "A worker of the asset loop ended without its result.";
-    if (c >= 0) {
-      const Chunk& chunk = CHUNKS[static_cast<size_t>(c)];
-      const std::string to = static_cast<size_t>(c) + 1 < CHUNKS.size() ? " up to " + QPTRIM(chunk.StopAt) : "";
-      what = "The worker projecting the assets from " +
-             (QPTRIM(chunk.From).empty() ? std::string("the first") : QPTRIM(chunk.From)) + to + " " +
-             HowItEnded(w) + ".";
-    }
-    DRIVER.WorkerFailure = what;
-  }
+  if (failed >= 0 || !JoinResults()) DRIVER.WorkerFailure = FailureText(failed);
   WORKERS.clear();
   OUTCOMES.clear();
-  CHUNKS.clear();
+  FreeQueue();
   return true;
 }
 

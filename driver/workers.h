@@ -1,8 +1,9 @@
 // Worker processes of the asset loop: the requested assets split into
-// contiguous ranges in key order, each range projected by a forked process
-// with its own entity-file connection and its own copy of every subsystem's
+// many short contiguous ranges (chunks) in key order, each worker taking the
+// next chunk when it is through with its last, each a forked process with
+// its own entity-file connection and its own copy of every subsystem's
 // state (record buffers, array form, engine context, projection arrays),
-// the totals joined in range order. See docs/performance.md for the reasons.
+// the totals joined in chunk order. See docs/performance.md for the reasons.
 //
 // What the workers share, read-only after start-up: the calculation tables,
 // the entity header, the report request and the book-level values, all
