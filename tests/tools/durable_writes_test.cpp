@@ -28,7 +28,8 @@ constexpr bool kPreloadWorks = true;
 std::string SourceData() { return std::string(FWD_SOURCE_DIR) + "/data"; }
 
 // The entries under dir (relative names, hidden ones too): a plain file's
-// bytes, a link's target, "<dir>" for a directory. Logical: a record-manager
+// bytes, a link's target, "<dir>" for a directory; not the empty lock file
+// beside a file that is there. Logical: a record-manager
 // file as the tool lists its records, so that two files holding the same
 // records compare equal whatever their pages.
 using Tree = std::map<std::string, std::string>;
@@ -42,6 +43,12 @@ Tree Snapshot(const fs::path& dir, bool logical) {
     entries.push_back(it->path());
   for (const fs::path& p : entries) {
     const std::string rel = fs::relative(p, dir).string();
+    // The lock file beside a record-manager file that is there: any open
+    // makes it, and it holds no data.
+    const std::string name = p.filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lck") == 0 && fs::file_size(p, ec) == 0 &&
+        fs::exists(p.parent_path() / name.substr(0, name.size() - 4)))
+      continue;
     if (fs::is_symlink(p)) t[rel] = "-> " + fs::read_symlink(p).string();
     else if (fs::is_directory(p)) t[rel] = "<dir>";
     else t[rel] = fwdtest::ReadFile(p);
@@ -153,6 +160,14 @@ std::vector<ToolWrite> ToolWrites() {
        120},
       {"entity", {"entity", "{W}/FA7.BTV", "--name", "JUNE COMPANY", "--year-end", "1995-06-30"},
        [](const fs::path&) {}, "FA7.BTV", 200},
+      {"copy of an entity to a new file",
+       {"copy", "{W}/FA1.BTV", "{W}/FA2.BTV"},
+       [](const fs::path& w) {
+         const auto r = Fastool({"entity", (w / "FA1.BTV").string(), "--name", "SOURCE", "--year-end", "1995-12-31"}, w);
+         ASSERT_EQ(r.ExitCode, 0) << r.Err;
+       },
+       "FA2.BTV",
+       200},
       {"init of a new installation", {"init", "{W}/inst", "--data", SourceData()}, [](const fs::path&) {}, "inst",
        40},
   };

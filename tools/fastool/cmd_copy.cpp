@@ -4,6 +4,7 @@
 
 #include "database/btrieve.h"
 #include "database/runtime/trace.h"
+#include "platform/dos/dos.h"
 #include "platform/recordmanager/rmfiles.h"
 #include "tools/fastool/fastool.h"
 #include "util/cli.h"
@@ -115,9 +116,11 @@ int CmdCopy(const std::vector<std::string>& args) {
     ToolReason("copy", WithStoreMessage("cannot reach " + dest + " (status " + std::to_string(19000 + status) + ")"));
     return 1;
   }
-  // The copy is made under a name of its own beside DEST, then renamed.
-  const std::string temp = dest + ".COPY";
-  RMDeleteFile(temp);  // left over from a copy that was cut short
+  // The copy is made under a name of its own beside DEST (this process's),
+  // then renamed: what a copy that was killed left under such a name (a
+  // half-made file, which is no record-manager file yet) never stands in the
+  // way of the next copy.
+  const std::string temp = DosUniqueName(dest + ".COPY");
   status = CreateBtrieveFile(temp, spec, 1);
   long count = 0;
   std::string message;
