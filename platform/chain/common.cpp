@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/dos/dos.h"
+#include "platform/hostfile/hostfile.h"
 
 using nlohmann::json;
 
@@ -532,28 +533,21 @@ int CommonRead(const std::string& hostPath, CommonBlock& block, std::string& err
 }
 
 int CommonWrite(const std::string& hostPath, const CommonBlock& block, std::string& error) {
+  // Written whole under a name of its own beside the block, synced to the
+  // disk and then renamed over it: a crash at any moment leaves the earlier
+  // block or this one, never an empty or half-written block for the next
+  // program of the chain.
   const std::string text = CommonSerialize(block);
-  const std::string temp = hostPath + ".new" + std::to_string(static_cast<long>(getpid()));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "common block " + hostPath + ": cannot be created";
-      return DOSERR_PATH_FILE_ACCESS;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      error = "common block " + hostPath + ": write error";
-      return DOSERR_PATH_FILE_ACCESS;
-    }
+  HostFile f;
+  int err = HostFileCreate(f, hostPath, true);
+  if (err != 0) {
+    error = "common block " + hostPath + ": cannot be created (" + HostFileErrorText(err) + ")";
+    return DOSERR_PATH_FILE_ACCESS;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, hostPath, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    error = "common block " + hostPath + ": " + ec.message();
+  HostFileAppend(f, text);
+  err = HostFileCommit(f);
+  if (err != 0) {
+    error = "common block " + hostPath + ": " + HostFileErrorText(err);
     return DOSERR_PATH_FILE_ACCESS;
   }
   return 0;
