@@ -180,6 +180,17 @@ void AmountField::SetRightJustified(std::string_view text) {
   len_ = NoLen;
 }
 
+void AmountField::SetRightJustifiedIn(std::string_view text, size_t width) {
+  if (text.size() >= width) {
+    text_.assign(text);
+  } else {
+    text_.assign(width - text.size(), ' ');
+    text_.append(text);
+  }
+  state_ = TextOnly;
+  len_ = NoLen;
+}
+
 void AmountField::SetLeftJustified(std::string_view text) {
   const size_t width = size();
   text_.assign(text);
@@ -189,7 +200,7 @@ void AmountField::SetLeftJustified(std::string_view text) {
   len_ = NoLen;
 }
 
-bool AmountField::SetFitting(double value, int places) {
+bool AmountField::SetFittingOther(double value, int places) {
   double scaled = 0;
   const double r = places >= 0 && value != 0 ? BRoundScaled(value, places, scaled) : value;
   const size_t width = size();

@@ -13,18 +13,20 @@
 // form. Built and read back, the text gives the number rounded to the stored
 // places, or a different number when the text does not fit the field and is
 // cut. Where the number the text would read back as is known without
-// building the text (the rounded value is a whole number, or a whole number
-// of cents below 1e13, and its text fits the field: then the text is that
-// number's own shortest round-trip digits), the field keeps the number and
-// the recipe of the text, and builds the text only when somebody reads it.
+// building the text (the rounded value is zero, a whole number, or a whole
+// number of cents below 1e13, and its text fits the field: then the text is
+// that number's own shortest round-trip digits), the field keeps the number
+// and the recipe of the text, and builds the text only when somebody reads
+// it (a report page, a record packed for the disk, a text comparison).
 // Every other value builds its text at once, as before, and its number is
 // read from the text.
 //
 // No stale number can be read: the text and the number are private, every
 // write goes through one of the setters below, and each sets both (or marks
-// the number unknown). Not thread-safe: a const read may build the text or
-// remember the number (the record buffers belong to one process, one
-// thread).
+// the number unknown). A reference to the text, like one to any string, is
+// good until the next write to the field. Not thread-safe: a const read may
+// build the text or remember the number (the record buffers belong to one
+// process, one thread).
 //
 // Check switch: with FWD_CHECK_TEXT_AMOUNTS=1 in the environment at start-up
 // the numeric shortcut is off: every write builds its text and every read
@@ -95,11 +97,24 @@ class AmountField {
   // shorter, else its first characters up to that length (an empty field
   // takes the whole text): what the engine's unload writes.
   void SetRightJustified(std::string_view text);
+  // The text right-justified in width characters (a longer text whole).
+  void SetRightJustifiedIn(std::string_view text, size_t width);
   // SetRightJustified(NumTextTrim(BRound(value, places))) (places >= 0) or
   // SetRightJustified(NumTextTrim(value)) (places < 0), when that text fits
   // the field's current length; returns false, writing nothing, when it does
   // not.
-  bool SetFitting(double value, int places);
+  bool SetFitting(double value, int places) {
+    if (value == 0 && NumericShortcut && size() > 0) {
+      // Zero rounds to zero, and "0" fits every field.
+      number_ = 0;
+      source_ = value;
+      places_ = static_cast<int16_t>(places);
+      len_ = size();
+      state_ = PendingFitting;
+      return true;
+    }
+    return SetFittingOther(value, places);
+  }
 
   friend bool operator==(const AmountField& a, std::string_view b) { return std::string_view(a.Text()) == b; }
   friend bool operator!=(const AmountField& a, std::string_view b) { return !(a == b); }
@@ -115,6 +130,7 @@ class AmountField {
   void Build() const;
   double ParsedValue() const;
   void SetStoredOther(double value, int places, int width, int fieldPlaces);
+  bool SetFittingOther(double value, int places);
   static const bool NumericShortcut;
   friend bool NumericAmounts();
 
@@ -138,9 +154,9 @@ inline double NumValue(const AmountField& field) { return field.Value(); }
 // (a 10-digit amount keeps its cents).
 std::string StoredAmountText(double value, int places, int width, int fieldPlaces);
 
-// The text of a value rounded to `places` (places < 0: not rounded) that
-// fits `width` characters, dropping decimal places when needed; empty when
-// even whole units do not fit. width 0 takes any length.
+// The text of a value rounded to `places` (0 or more) that fits `width`
+// characters, dropping decimal places when needed; empty when even whole
+// units do not fit. width 0 takes any length.
 std::string FittingText(double value, int places, size_t width);
 
 // True when the numeric shortcut is in use (FWD_CHECK_TEXT_AMOUNTS unset).

@@ -137,13 +137,7 @@ void FAUnpackRecord(const char* data, R& rec) {
         // Right-justified to the field's width, in the field's own storage.
         const std::string digits =
             UnpackDecimal(std::string_view(p, static_cast<size_t>(f.Len)), f.Len, f.Unpacked, f.Places, setting);
-        AmountField& field = rec.*f.Amount;
-        const auto width = static_cast<size_t>(f.Width);
-        if (digits.size() >= width) {
-          field = digits;
-        } else {
-          field = std::string(width - digits.size(), ' ') + digits;
-        }
+        (rec.*f.Amount).SetRightJustifiedIn(digits, static_cast<size_t>(f.Width));
         break;
       }
       case FAEnc::I32: {
