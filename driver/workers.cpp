@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -30,12 +31,15 @@
 #include "driver/driver.h"
 #include "platform/screen/screen.h"
 #include "projection/project.h"
+#include "projection/schedule.h"
 #include "ui/dialog.h"
 #include "ui/userabort.h"
 #include "util/numtext.h"
 #include "util/util.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // ---------- messages from a worker to the main process ----------
 //
@@ -100,6 +104,8 @@ struct WorkerResult {
   std::string ReadFailAsset, ReadFailBook, MasterNumber;
   std::string StoreMessage;  // the store's words about its last failure
   RunErrors Errors;          // the record of errors the worker made
+  int64_t Worker = 0;        // which worker (1 for the first) projected the chunk
+  SchedulePart Schedule;     // what the chunk added to a per-asset schedule
   std::vector<ProjectionState::LeftOutAsset> LeftOut;
   std::vector<DeferredMessage> Messages;  // warnings and exception screens, in order
 };
@@ -145,6 +151,19 @@ std::string Pack(const WorkerResult& r) {
   w.Text(r.MasterNumber);
   w.Text(r.StoreMessage);
   PackErrors(w, r.Errors);
+  w.Int(r.Worker);
+  w.Int(r.Schedule.Assets);
+  w.Int(r.Schedule.Rows);
+  w.Int(r.Schedule.LeftOutCount);
+  w.Int(static_cast<int64_t>(r.Schedule.LeftOut.size()));
+  for (const LeftOutAsset& a : r.Schedule.LeftOut) {
+    w.Text(a.Number);
+    w.Text(a.Reason);
+  }
+  w.Int(r.Schedule.Error);
+  w.Text(r.Schedule.ErrorText);
+  w.Int(r.Schedule.From);
+  w.Int(r.Schedule.Bytes);
   w.Int(static_cast<int64_t>(r.LeftOut.size()));
   for (const auto& a : r.LeftOut) {
     w.Text(a.Asset);
@@ -177,6 +196,21 @@ bool Unpack(const std::string& bytes, WorkerResult& r) {
   r.MasterNumber = rd.Text();
   r.StoreMessage = rd.Text();
   UnpackErrors(rd, r.Errors);
+  r.Worker = rd.Int();
+  r.Schedule.Assets = rd.Int();
+  r.Schedule.Rows = rd.Int();
+  r.Schedule.LeftOutCount = rd.Int();
+  const int64_t listed = rd.Int();
+  for (int64_t i = 0; rd.Ok && i < listed; ++i) {
+    LeftOutAsset a;
+    a.Number = rd.Text();
+    a.Reason = rd.Text();
+    r.Schedule.LeftOut.push_back(a);
+  }
+  r.Schedule.Error = static_cast<int>(rd.Int());
+  r.Schedule.ErrorText = rd.Text();
+  r.Schedule.From = rd.Int();
+  r.Schedule.Bytes = rd.Int();
   const int64_t n = rd.Int();
   for (int64_t i = 0; rd.Ok && i < n; ++i) {
     ProjectionState::LeftOutAsset a;
@@ -309,6 +343,7 @@ void StartChunk() {
   WORKER.Messages.clear();
   StartWorkerRunErrors();
   RMTakeStoreMessage("");
+  if (Projection.KeepResults == 1) ScheduleStartPart();
 }
 
 WorkerResult ChunkResult() {
@@ -329,6 +364,8 @@ WorkerResult ChunkResult() {
   r.Errors = CaptureRunErrors();
   r.LeftOut = Projection.LeftOut;
   r.Messages = WORKER.Messages;
+  r.Worker = WORKER.Index;
+  if (Projection.KeepResults == 1) r.Schedule = ScheduleEndPart();
   return r;
 }
 
@@ -345,7 +382,7 @@ int TakeChunk() {
   }
 }
 
-[[noreturn]] void WorkerMain(int index, int fd, pid_t parent) {
+[[noreturn]] void WorkerMain(int index, int fd, int scheduleFd, pid_t parent) {
   // A worker ends with the main process, takes no signal meant for the
   // terminal's foreground, and never draws on the terminal or waits for a
   // key.
@@ -372,6 +409,7 @@ int TakeChunk() {
       RMTESTFAULTS.OpenStatus = std::atoi(text.substr(colon + 1).c_str());
   }
   DeferredMessages = &WORKER.Messages;
+  if (Projection.KeepResults == 1) ScheduleStartWorker(scheduleFd);
 
   // The main process's connection to the entity file stays the main
   // process's; the worker reads through its own.
@@ -419,6 +457,7 @@ struct Worker {
   std::string Buffer;  // bytes received, not yet a whole message
   int64_t Done = 0;    // running count
   std::string LastAsset;
+  int ScheduleFd = -1; // its private file of schedule rows (-1: no schedule)
   int Current = -1;    // the chunk it works on (-1: none)
   int LastChunk = -1;  // the chunk it took last
   bool Garbled = false;  // a message that could not be read
@@ -579,6 +618,10 @@ bool JoinResults() {
     }
     TakeRunErrors(r.Errors);
     if (!r.StoreMessage.empty()) RMTakeStoreMessage(r.StoreMessage);
+    if (Projection.KeepResults == 1) {
+      const size_t k = static_cast<size_t>(r.Worker - 1);
+      ScheduleAddPart(r.Schedule, k < WORKERS.size() ? WORKERS[k].ScheduleFd : -1);
+    }
     if (r.ReadFailStatus != 0) {
       P.ReadFailStatus = static_cast<int>(r.ReadFailStatus);
       P.ReadFailAsset = r.ReadFailAsset;
@@ -644,6 +687,25 @@ void FreeQueue() {
   QUEUE = nullptr;
 }
 
+// A private file for a worker's schedule rows, beside the schedule (whose
+// disk takes the rows anyway): made and its name removed at once, so that
+// it goes with the last descriptor, however the run ends. -1 when it
+// cannot be made.
+int OpenSchedulePart() {
+  const std::string dir = fs::path(SCHEDULE.Path).parent_path().string();
+  std::string name = (dir.empty() ? std::string(".") : dir) + "/.fwdsched-rows-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+void CloseScheduleParts() {
+  for (Worker& w : WORKERS) {
+    if (w.ScheduleFd >= 0) ::close(w.ScheduleFd);
+    w.ScheduleFd = -1;
+  }
+}
+
 // How the main process failed to end the asset loop with a whole result.
 std::string FailureText(int failed) {
   const Worker& w = WORKERS[static_cast<size_t>(std::max(failed, 0))];
@@ -657,7 +719,8 @@ std::string FailureText(int failed) {
 }  // namespace
 
 int ProjectionJobs(int assets) {
-  if (Projection.KeepResults == 1) return 1;  // the schedule is written in asset order as it goes
+  // A workbook schedule is written by one process (schedule.h).
+  if (Projection.KeepResults == 1 && !ScheduleTakesWorkers()) return 1;
   // A traced run (TESTFLAG) is one process: the trace follows the routines
   // of every asset in order, and its debug prompt waits at the terminal.
   if (TESTFLAG > 0) return 1;
@@ -709,6 +772,18 @@ bool ParallelAssetLoop() {
   first.shrink_to_fit();
 
   WORKERS.assign(static_cast<size_t>(jobs), Worker{});
+  if (Projection.KeepResults == 1) {
+    bool made = true;
+    for (Worker& w : WORKERS) made = made && (w.ScheduleFd = OpenSchedulePart()) >= 0;
+    if (!made) {
+      // No room for the rows beside the schedule: one process writes it.
+      CloseScheduleParts();
+      WORKERS.clear();
+      TakeRunErrors(before);
+      FreeQueue();
+      return false;
+    }
+  }
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t self = ::getpid();
   for (Worker& w : WORKERS) {
@@ -719,7 +794,7 @@ bool ParallelAssetLoop() {
       ::close(p[0]);
       for (Worker& other : WORKERS)
         if (other.Fd >= 0) ::close(other.Fd);
-      WorkerMain(static_cast<int>(&w - WORKERS.data()) + 1, p[1], self);
+      WorkerMain(static_cast<int>(&w - WORKERS.data()) + 1, p[1], w.ScheduleFd, self);
     }
     ::close(p[1]);
     if (pid < 0) {
@@ -732,13 +807,17 @@ bool ParallelAssetLoop() {
   if (WORKERS.front().Pid <= 0) {
     // Not one worker could be started: this process walks the whole range.
     TakeRunErrors(before);
+    CloseScheduleParts();
     WORKERS.clear();
     FreeQueue();
     return false;
   }
   // Fewer workers than asked for (the system's process limit): those that
   // started take every chunk.
-  while (WORKERS.back().Pid <= 0) WORKERS.pop_back();
+  while (WORKERS.back().Pid <= 0) {
+    if (WORKERS.back().ScheduleFd >= 0) ::close(WORKERS.back().ScheduleFd);
+    WORKERS.pop_back();
+  }
 
   // The rest of the masters cut while the workers take the first chunks. A
   // read that fails ends the walk: the worker of the last chunk meets the
@@ -753,6 +832,7 @@ bool ParallelAssetLoop() {
 
   const int failed = Supervise();
   if (failed >= 0 || !JoinResults()) DRIVER.WorkerFailure = FailureText(failed);
+  CloseScheduleParts();
   WORKERS.clear();
   OUTCOMES.clear();
   FreeQueue();
@@ -774,6 +854,7 @@ void EndWorkers() {
     w.Fd = -1;
     ReapWorker(w, true);
   }
+  CloseScheduleParts();
   WORKERS.clear();
   OUTCOMES.clear();
   FreeQueue();

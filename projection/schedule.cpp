@@ -2,6 +2,9 @@
 // from the first asset to the whole file.
 #include "projection/schedule.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -296,6 +299,82 @@ void ScheduleAsset(const AssetResult& asset) {
   const int err = S.Format == ScheduleFormat::Csv ? CsvRows(S.AssetRows, n) : XlsxRows(S.AssetRows, n);
   if (err != 0) Fail(err, "the schedule " + S.Path + " could not be written: " + HostFileErrorText(err));
   S.Rows += static_cast<int64_t>(n);
+}
+
+bool ScheduleTakesWorkers() {
+  return SCHEDULE.Format == ScheduleFormat::Csv || SCHEDULE.Format == ScheduleFormat::Html;
+}
+
+namespace {
+SchedulePart PART;  // in a worker: the counts of its chunk so far
+int64_t PartFrom = 0;
+}  // namespace
+
+void ScheduleStartWorker(int fd) {
+  auto& S = SCHEDULE;
+  // The main process's file (and its buffered header) stays the main
+  // process's.
+  S.Csv = HostFile{};
+  S.Csv.Fd = fd;
+}
+
+void ScheduleStartPart() {
+  auto& S = SCHEDULE;
+  S.Assets = 0;
+  S.Rows = 0;
+  S.LeftOutCount = 0;
+  S.LeftOut.clear();
+  S.Error = 0;
+  S.ErrorText.clear();
+  S.Csv.Error = 0;
+  PartFrom = S.Csv.Bytes;
+}
+
+SchedulePart ScheduleEndPart() {
+  auto& S = SCHEDULE;
+  if (S.Format == ScheduleFormat::Csv && S.Error == 0) {
+    const int err = HostFileWriteOut(S.Csv);
+    if (err != 0) Fail(err, "the schedule " + S.Path + " could not be written: " + HostFileErrorText(err));
+  }
+  SchedulePart p;
+  p.Assets = S.Assets;
+  p.Rows = S.Rows;
+  p.LeftOutCount = S.LeftOutCount;
+  p.LeftOut = S.LeftOut;
+  p.Error = S.Error;
+  p.ErrorText = S.ErrorText;
+  p.From = PartFrom;
+  p.Bytes = S.Csv.Bytes - PartFrom;
+  return p;
+}
+
+void ScheduleAddPart(const SchedulePart& part, int fd) {
+  auto& S = SCHEDULE;
+  if (S.Format == ScheduleFormat::None || S.Error != 0) return;
+  S.Assets += part.Assets;
+  S.Rows += part.Rows;
+  S.LeftOutCount += part.LeftOutCount;
+  for (const LeftOutAsset& a : part.LeftOut)
+    if (S.LeftOut.size() < MaxLeftOutListed) S.LeftOut.push_back(a);
+  if (part.Error != 0) {
+    Fail(part.Error, part.ErrorText);
+    return;
+  }
+  if (S.Format != ScheduleFormat::Csv) return;
+  std::string piece;
+  for (int64_t done = 0; done < part.Bytes && S.Error == 0;) {
+    piece.resize(static_cast<size_t>(std::min<int64_t>(part.Bytes - done, 1 << 20)));
+    const ssize_t got = ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(part.From + done));
+    if (got <= 0) {
+      const int err = got < 0 ? errno : EIO;
+      Fail(err, "the schedule " + S.Path + " could not be written: " + HostFileErrorText(err));
+      break;
+    }
+    piece.resize(static_cast<size_t>(got));
+    const int err = HostFileAppend(S.Csv, piece);
+    if (err != 0) Fail(err, "the schedule " + S.Path + " could not be written: " + HostFileErrorText(err));
+    done += got;
+  }
 }
 
 int ScheduleEnd() {

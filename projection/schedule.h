@@ -113,6 +113,32 @@ void ScheduleDiscard();
 // Resets the state (tests).
 void ResetSchedule();
 
+// The schedule over worker processes of the asset loop. A CSV file or a web
+// page is written with workers: each worker writes the rows of its chunks
+// to a private temporary file of its own (unnamed: nothing is left behind
+// however the run ends) and hands back, for every chunk, where its rows lie
+// there and what it counted; the main process appends the chunks' rows in
+// chunk order, so the file is the one a single process writes. A workbook
+// is written by one process: its library writes the whole file at its end
+// and cannot take rows written elsewhere.
+bool ScheduleTakesWorkers();
+// What one chunk added to the schedule.
+struct SchedulePart {
+  int64_t Assets = 0, Rows = 0, LeftOutCount = 0;
+  std::vector<LeftOutAsset> LeftOut;  // the first ones
+  int Error = 0;                      // the first failure of the chunk
+  std::string ErrorText;
+  int64_t From = 0, Bytes = 0;        // where its rows lie in the worker's file
+};
+// In a worker process just forked: the rows go to fd from now on.
+void ScheduleStartWorker(int fd);
+// In a worker: before a chunk, and after it (its rows written out).
+void ScheduleStartPart();
+SchedulePart ScheduleEndPart();
+// In the main process: a chunk's part taken in, its rows read from fd (the
+// worker's file).
+void ScheduleAddPart(const SchedulePart& part, int fd);
+
 // Text of an amount with the entity's decimals, without separators ("-0"
 // never shows): 1234.5 -> "1234.50".
 std::string ScheduleAmountText(double value, int places);

@@ -138,6 +138,13 @@ int HostFileAppend(HostFile& f, std::string_view bytes) {
   return f.Error;
 }
 
+int HostFileWriteOut(HostFile& f) {
+  if (f.Error == 0 && f.Fd < 0) f.Error = EBADF;
+  if (f.Error == 0 && !f.Buffer.empty()) f.Error = WriteAll(f.Fd, f.Buffer.data(), f.Buffer.size());
+  f.Buffer.clear();
+  return f.Error;
+}
+
 int HostFileCommit(HostFile& f) {
   if (f.Error == 0 && f.Fd < 0) f.Error = EBADF;
   if (f.Error == 0 && !f.Buffer.empty()) f.Error = WriteAll(f.Fd, f.Buffer.data(), f.Buffer.size());

@@ -53,6 +53,9 @@ int HostFileCreate(HostFile& f, const std::string& path, bool replace);
 // f.Error (later appends do nothing) and returned.
 int HostFileAppend(HostFile& f, std::string_view bytes);
 
+// Writes the bytes still buffered to the file (no flush to the disk, the
+// file stays open). 0, or the first failure, kept in f.Error.
+int HostFileWriteOut(HostFile& f);
 // Writes what is left, flushes the file to the disk, closes it and gives it
 // its name. 0, or the errno of the first failure (the temporary file is then
 // removed and the target left as it was).

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,58 @@ TEST(Workers, TheReportIsTheSameForAnyNumberOfWorkers) {
   const std::string generated = ReportWith(inst, 1);
   ASSERT_NE(generated.find("PAGE: 3"), std::string::npos);
   for (int jobs : {2, 3, 8}) EXPECT_EQ(ReportWith(inst, jobs), generated) << jobs << " workers, generated entity";
+  EXPECT_EQ(ProcessesOf(inst), 0);
+}
+
+// Files of the directory, sorted by name.
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A per-asset schedule as CSV or as a web page is the same file, and the
+// report the same report, whatever the number of workers; the workers'
+// files of rows leave nothing beside it, also when a worker dies.
+TEST(Workers, TheScheduleIsTheSameForAnyNumberOfWorkers) {
+  SampleInstallation inst("workers_schedule");
+  GenerateInto(inst, 3000);
+  const fs::path dir = inst.Root / "out";
+  fs::create_directories(dir);
+  for (const char* name : {"gen.csv", "gen.html"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path schedule = dir / name;
+    std::string first, firstReport;
+    for (int jobs : {1, 3, 8}) {
+      fs::remove(schedule);
+      fs::remove(inst.Report());
+      const auto r = inst.Outbatch({"--device", "disk", "--jobs", std::to_string(jobs), "--schedule",
+                                    schedule.string()});
+      ASSERT_EQ(r.ExitCode, 0) << jobs << ": " << r.Err;
+      const std::string bytes = fwdtest::ReadFile(schedule);
+      const std::string report = fwdtest::ReadFile(inst.Report());
+      ASSERT_GT(bytes.size(), 10000u) << jobs;
+      if (jobs == 1) {
+        first = bytes;
+        firstReport = report;
+      }
+      EXPECT_EQ(bytes, first) << jobs << " workers";
+      EXPECT_EQ(report, firstReport) << jobs << " workers";
+      EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name}) << jobs;
+      EXPECT_EQ(ProcessesOf(inst), 0);
+    }
+  }
+  // A worker that dies: no schedule, nothing beside where it would be.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto r = inst.Outbatch({"--device", "disk", "--jobs", "3", "--schedule", (dir / "gen.csv").string()},
+                               {{"FWD_TEST_KILL_WORKER", "2"}});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_NE(r.Err.find("was ended by signal 9"), std::string::npos) << r.Err;
+  EXPECT_TRUE(FilesIn(dir).empty());
   EXPECT_EQ(ProcessesOf(inst), 0);
 }
 
