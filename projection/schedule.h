@@ -10,11 +10,10 @@
 //
 // Order of the rows: assets in the order ScheduleAsset receives them (the
 // asset loop's key order); within an asset book 1, 2, 3; within a book the
-// years. When the projection runs in workers over contiguous ranges of
-// assets, each worker keeps its AssetResults (or their rows) in its own
-// buffer, and the buffers are handed to ScheduleAsset range by range in key
-// order once the workers are done: the file is the same whatever the number
-// of workers (docs/schedule.md).
+// years. When the projection runs in workers, each worker writes the rows
+// of its chunks of assets to a file of its own and the main process appends
+// them chunk by chunk in key order: the file is the same whatever the
+// number of workers (ScheduleAddPart below, docs/schedule.md).
 //
 // State: SCHEDULE, one instance, owned by the main thread.
 #pragma once
