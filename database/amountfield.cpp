@@ -86,6 +86,17 @@ bool ShortShapeScaled(double r, double scaled, int places, size_t& body, size_t&
   return ShortShape(r, body, fraction);
 }
 
+// The common amounts of the common fields, without counting digits: a
+// whole number of cents below 10^11 (places 2) or of units below 10^12
+// (places 0) has the short shape, and its text with a sign or blank has at
+// most 13 characters ("-999999999.99", "-999999999999"), so it fits a field
+// of 13. scaled is BRoundScaled's whole number.
+bool FitsAnyShape(double scaled, int places, size_t width) {
+  if (width < 13) return false;
+  const double a = std::fabs(scaled);
+  return (places == 2 && a < 1e11) || (places == 0 && a < 1e12);
+}
+
 }  // namespace
 
 // Read once at start-up: the switch holds for the whole run.
@@ -142,6 +153,8 @@ void AmountField::SetStoredOther(double value, int places, int width, int fieldP
     bool exact = false;
     if (r == 0) {
       exact = width >= 2;  // " 0", or "0" in an 8-character field
+    } else if (FitsAnyShape(scaled, places, static_cast<size_t>(width))) {
+      exact = true;
     } else if (std::isfinite(r)) {
       size_t body = 0, fraction = 0;
       if (ShortShapeScaled(r, scaled, places, body, fraction)) {
@@ -210,6 +223,8 @@ bool AmountField::SetFittingOther(double value, int places) {
     if (r == 0) {
       shortText = true;
       len = 1;  // "0"
+    } else if (places >= 0 && FitsAnyShape(scaled, places, width)) {
+      shortText = true;  // len stays 0: it fits
     } else if (std::isfinite(r)) {
       size_t body = 0, fraction = 0;
       shortText = places >= 0 ? ShortShapeScaled(r, scaled, places, body, fraction) : ShortShape(r, body, fraction);

@@ -392,9 +392,11 @@ const UnloadEntry LaserAmounts[] = {
 #undef SLOT
 #undef FIELD
 
-bool IsOneOf(const std::string& code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (code == c) return true;
+// The codes as views: their lengths are known where they are written, and a
+// code of another length is passed without comparing its characters.
+bool IsOneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
+  for (std::string_view c : codes)
+    if (SameText(code, c)) return true;
   return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,11 @@ bool InTextRange(const std::string& text, const char* first, const char* last) {
   return text.compare(first) >= 0 && text.compare(last) <= 0;
 }
 
-bool IsAny(const std::string& text, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (text == c) return true;
+// The codes as views: their lengths are known where they are written, and a
+// text of another length is passed without comparing its characters.
+bool IsAny(std::string_view text, std::initializer_list<std::string_view> codes) {
+  for (std::string_view c : codes)
+    if (SameText(text, c)) return true;
   return false;
 }
 
@@ -334,8 +337,8 @@ void FitListedRemainingLife() {
 
 bool MethodAcceptsConvention(const std::string& method, const std::string& convention) {
   for (const MethodConventions& m : kMethodTable) {
-    if (method != m.Method) continue;
-    const std::string ranges = m.Ranges;
+    if (!SameText(method, m.Method)) continue;
+    const std::string_view ranges = m.Ranges;
     if (ranges.empty()) return true;
     for (size_t r = 0; r + 1 < ranges.size(); r += 2)
       if (OneOf(convention, ranges[r], ranges[r + 1])) return true;

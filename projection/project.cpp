@@ -431,15 +431,25 @@ void Dates1() {
   const double month = ResultValue[RV::SplitMonth];
   const int32_t year = P.ProjFyEndDate - (P.ProjFyEndDate / 10000) * 10000;
 
-  std::string begin;
-  if (CompareTolerant(month + 1, 13) == 0) begin = "0101" + NumTextTrim(year + 1);
-  else begin = NumTextTrim(month + 1) + "01" + NumTextTrim(year);
-  if (begin.size() < 8) begin = "0" + begin;
+  // The first day of the next month as MMDDYYYY, put together as its digit
+  // text; a whole month and a four-digit year give the same number directly.
+  const bool nextYear = CompareTolerant(month + 1, 13) == 0;
+  const int32_t beginYear = nextYear ? year + 1 : year;
+  double beginDate;
+  if (month == std::floor(month) && month >= 1 && month <= 12 && beginYear >= 1000 && beginYear <= 9999) {
+    beginDate = (nextYear ? 1 : month + 1) * 1000000.0 + 10000.0 + beginYear;
+  } else {
+    std::string begin;
+    if (nextYear) begin = "0101" + NumTextTrim(year + 1);
+    else begin = NumTextTrim(month + 1) + "01" + NumTextTrim(year);
+    if (begin.size() < 8) begin = "0" + begin;
+    beginDate = NumValue(begin);
+  }
 
   SplitDateParts(P.ProjFyEndDate, P.PrevFyEndParts);
   SplitDateParts(P.ProjFyEndDate + 1, P.CurFyEndParts);  // one year on
 
-  TaxYearBeginDate = NumValue(begin);
+  TaxYearBeginDate = beginDate;
   TaxYearEndDate = P.ProjFyEndDate + 1;
   PeriodBeginDate = TaxYearBeginDate;
   PeriodEndDate = TaxYearEndDate;

@@ -94,20 +94,20 @@ std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int 
 
   // The digits are written from the right end leftwards, one position each
   // (and the point's): every position after `pos` is written, none before.
-  const int nibbles = 2 * byteCount - 1;
+  // Least significant first: the last byte's high nibble, then each byte
+  // before it low nibble first.
   int pos = width - 1;
   int digits = 0;
-  for (int k = 0; k < nibbles && pos >= 0; ++k) {
-    const int fromEnd = (k + 1) / 2;
-    const unsigned char byte = in[byteCount - 1 - fromEnd];
-    const int digit = (k % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
-    out[pos] = static_cast<char>('0' + digit);
-    --pos;
-    ++digits;
-    if (setting != 0 && digits == places && pos >= 0) {
-      out[pos] = '.';
-      --pos;
-    }
+  const int pointAfter = setting != 0 ? places : -1;
+  auto put = [&](int digit) {
+    out[pos--] = static_cast<char>('0' + digit);
+    if (++digits == pointAfter && pos >= 0) out[pos--] = '.';
+  };
+  put(in[byteCount - 1] >> 4);
+  for (int b = byteCount - 2; b >= 0 && pos >= 0; --b) {
+    put(in[b] & 0x0F);
+    if (pos < 0) break;
+    put(in[b] >> 4);
   }
 
   // Leading zeros (and positions never written) become blanks; a "." stops.

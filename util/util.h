@@ -61,6 +61,15 @@ inline double MaxDbl(double a, double b) { return CompareTolerant(a, b) < 0 ? b 
 // b only when a compares greater than b, else a.
 inline double MinDbl(double a, double b) { return CompareTolerant(a, b) > 0 ? b : a; }
 
+// Two short texts (codes, flags) compared character by character: no call
+// for the two or three characters of a code.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // 16-bit integer maximum and minimum.
 inline int16_t MAX(int16_t a, int16_t b) { return a > b ? a : b; }
 inline int16_t MIN(int16_t a, int16_t b) { return a > b ? b : a; }
