@@ -5,24 +5,11 @@
 // generated entity of every record kind.
 #include <cstdlib>
 
-#include "bench/entitygen.h"
-#include "e2e_install_support.h"
+#include "e2e_generated.h"
 
 using namespace installrun;
 
 namespace {
-
-void GenerateInto(const SampleInstallation& inst, int assets) {
-  fs::remove(inst.Dir / "FAS/ENTITY/FA001.BTV");
-  const char* before = std::getenv("FWD_DRIVES");
-  const std::string saved = before ? before : "";
-  ::setenv("FWD_DRIVES", ("C=" + inst.Dir.string()).c_str(), 1);
-  GenSummary summary;
-  ASSERT_EQ(GenerateEntity("C:\\FAS\\ENTITY\\FA001.BTV", assets, GenDefaultSeed, summary), 0);
-  if (before) ::setenv("FWD_DRIVES", saved.c_str(), 1);
-  else ::unsetenv("FWD_DRIVES");
-  for (int k = 0; k < GenKindCount(); ++k) EXPECT_GT(summary.Kinds[k], 0) << GenKindName(k);
-}
 
 struct Run {
   std::string Report;
