@@ -138,7 +138,8 @@ TEST(Spoolout, WithoutAReportToShowItFails) {
   ASSERT_EQ(CommonWrite(s.Path("COMMON.JSON"), b, error), 0) << error;
   r = fwdtest::RunProgram(Bin("spoolout"), env, s.Dir.string());
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("cannot open the report file C:\\FWDSA.DAT"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("cannot open the report file C:\\FWDSA.DAT (status 53: the file does not exist)"), std::string::npos)
+      << r.Err;
 }
 
 }  // namespace

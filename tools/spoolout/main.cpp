@@ -42,7 +42,7 @@ bool ReadReport(const std::string& dosPath, std::string& text, std::string& reas
   const int ch = DosFreeFile();
   int status = DosOpen(ch, dosPath, DOS_BINARY, DOS_ACCESS_READ);
   if (status != 0) {
-    reason = "cannot open the report file " + dosPath + " (error " + std::to_string(status) + ")";
+    reason = "cannot open the report file " + dosPath + " (" + DosErrorText(status) + ")";
     return false;
   }
   std::string data;
@@ -50,7 +50,7 @@ bool ReadReport(const std::string& dosPath, std::string& text, std::string& reas
   if (length > 0) status = DosGet(ch, 1, data, static_cast<int>(length));
   DosClose(ch);
   if (status != 0) {
-    reason = "cannot read the report file " + dosPath + " (error " + std::to_string(status) + ")";
+    reason = "cannot read the report file " + dosPath + " (" + DosErrorText(status) + ")";
     return false;
   }
   text.clear();
