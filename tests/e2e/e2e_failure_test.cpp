@@ -14,11 +14,13 @@ struct LoggedRun {
   fwdtest::RunResult Result;
   std::string Log;
 };
-LoggedRun RunLogged(const SampleInstallation& inst, const std::vector<std::string>& args) {
+LoggedRun RunLogged(const SampleInstallation& inst, const std::vector<std::string>& args,
+                    std::map<std::string, std::string> env = {}) {
   const fs::path log = inst.Root / "screen.log";
   fs::remove(log);
   LoggedRun run;
-  run.Result = inst.Outbatch(args, {{"FWD_SCREEN_LOG", log.string()}});
+  env["FWD_SCREEN_LOG"] = log.string();
+  run.Result = inst.Outbatch(args, env);
   run.Log = fs::exists(log) ? fwdtest::ReadFile(log) : std::string();
   return run;
 }
@@ -54,6 +56,7 @@ TEST(FailedRun, EveryFailureSaysWhyAndClaimsNoReport) {
     std::string reason;  // in outbatch's line on standard error
     std::string advice;  // what to do, from the exception help
     const char* runState;
+    std::map<std::string, std::string> env = {};  // faults of the store
   } cases[] = {
       {"no_entity", [](const SampleInstallation& i) { fs::remove(i.Dir / "FAS/ENTITY/FA001.BTV"); },
        "WARNING: Error  19012 opening entity C:\\FAS\\ENTITY\\FA001.BTV",
@@ -86,6 +89,12 @@ TEST(FailedRun, EveryFailureSaysWhyAndClaimsNoReport) {
        },
        "WARNING: Error  19002 reading asset 1020 (book BK) of entity C:\\FAS\\ENTITY\\FA001.BTV.",
        "the report run failed: Error  19002 reading asset 1020 (book BK) of entity", "restore it from your backup", "-1"},
+      // Another workstation holds the file past the store's waiting when
+      // the loop comes to the accounting book of asset 1020.
+      {"locked_method", [](const SampleInstallation&) {},
+       "WARNING: Error  19085 reading asset 1020 (book BK) of entity C:\\FAS\\ENTITY\\FA001.BTV.",
+       "the report run failed: Error  19085 reading asset 1020 (book BK) of entity", "Wait until the other workstation has finished, then run the report again", "-1",
+       {{"FWD_TEST_STORE_FAULT", "85:A01BK1020"}}},
   };
   for (const Case& c : cases) {
     // Disk and screen output; one process, and the assets shared out to
@@ -95,7 +104,7 @@ TEST(FailedRun, EveryFailureSaysWhyAndClaimsNoReport) {
       SCOPED_TRACE(std::string(c.name) + " " + device + " jobs " + jobs);
       SampleInstallation inst(std::string("fail_") + c.name + "_" + device + "_" + jobs);
       c.damage(inst);
-      const LoggedRun run = RunLogged(inst, {"--device", device, "--jobs", jobs});
+      const LoggedRun run = RunLogged(inst, {"--device", device, "--jobs", jobs}, c.env);
       EXPECT_EQ(run.Result.ExitCode, 1) << run.Result.Err;
       EXPECT_NE(run.Log.find(c.log), std::string::npos) << run.Log;
       EXPECT_NE(run.Result.Err.find("outbatch: " + c.reason), std::string::npos) << run.Result.Err;
