@@ -172,13 +172,26 @@ void AmountField::SetStoredOther(double value, int places, int width, int fieldP
       places_ = static_cast<int16_t>(places);
       fieldPlaces_ = static_cast<int16_t>(fieldPlaces);
       len_ = static_cast<size_t>(width);  // the stored text is always the field's width then
+      width_ = static_cast<int16_t>(width);
       state_ = PendingStored;
+      storedRecipe_ = true;
       return;
     }
   }
   text_ = StoredAmountText(value, places, width, fieldPlaces);
   state_ = TextOnly;
   len_ = NoLen;
+  if (NumericShortcut) {
+    // The text built at once is the recipe's too (its number is read from
+    // the text when first asked for).
+    source_ = value;
+    places_ = static_cast<int16_t>(places);
+    fieldPlaces_ = static_cast<int16_t>(fieldPlaces);
+    width_ = static_cast<int16_t>(width);
+    storedRecipe_ = true;
+  } else {
+    storedRecipe_ = false;
+  }
 }
 
 void AmountField::SetRightJustified(std::string_view text) {
@@ -190,6 +203,7 @@ void AmountField::SetRightJustified(std::string_view text) {
     text_.append(text);
   }
   state_ = TextOnly;
+  storedRecipe_ = false;
   len_ = NoLen;
 }
 
@@ -201,6 +215,7 @@ void AmountField::SetRightJustifiedIn(std::string_view text, size_t width) {
     text_.append(text);
   }
   state_ = TextOnly;
+  storedRecipe_ = false;
   len_ = NoLen;
 }
 
@@ -210,6 +225,7 @@ void AmountField::SetLeftJustified(std::string_view text) {
   if (text_.size() < width) text_.append(width - text_.size(), ' ');
   else if (width > 0) text_.resize(width);
   state_ = TextOnly;
+  storedRecipe_ = false;
   len_ = NoLen;
 }
 
@@ -232,6 +248,7 @@ bool AmountField::SetFittingOther(double value, int places) {
     }
     if (shortText) {
       if (len > width) return false;
+      storedRecipe_ = false;
       number_ = r == 0 ? 0.0 : r;
       source_ = value;
       places_ = static_cast<int16_t>(places);

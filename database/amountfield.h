@@ -33,6 +33,7 @@
 // parses it, which is the plain text round trip. It exists so that a test
 // can show that the report is the same either way.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -72,6 +73,7 @@ class AmountField {
   void SetText(std::string_view text) {
     text_.assign(text);
     state_ = TextOnly;
+    storedRecipe_ = false;
     len_ = NoLen;
   }
 
@@ -81,6 +83,12 @@ class AmountField {
   // The text StoredAmountText(value, places, width, fieldPlaces) gives, where
   // width is the field's width (the one it was made with).
   void SetStored(double value, int places, int width, int fieldPlaces) {
+    // The text is a function of these four alone: a field written again
+    // with what it was last written with (most amounts of a record stay the
+    // same from one projected year to the next) already holds that text.
+    if (storedRecipe_ && SameBits(source_, value) && places_ == places && fieldPlaces_ == fieldPlaces &&
+        width_ == width)
+      return;
     if (value == 0 && NumericShortcut && width >= 2) {
       // Zero rounds to zero, and " 0" (or "0") fits every field.
       number_ = 0;
@@ -88,7 +96,9 @@ class AmountField {
       places_ = static_cast<int16_t>(places);
       fieldPlaces_ = static_cast<int16_t>(fieldPlaces);
       len_ = static_cast<size_t>(width);
+      width_ = static_cast<int16_t>(width);
       state_ = PendingStored;
+      storedRecipe_ = true;
       return;
     }
     SetStoredOther(value, places, width, fieldPlaces);
@@ -106,6 +116,7 @@ class AmountField {
   bool SetFitting(double value, int places) {
     if (value == 0 && NumericShortcut && size() > 0) {
       // Zero rounds to zero, and "0" fits every field.
+      storedRecipe_ = false;
       number_ = 0;
       source_ = value;
       places_ = static_cast<int16_t>(places);
@@ -133,6 +144,11 @@ class AmountField {
   bool SetFittingOther(double value, int places);
   static const bool NumericShortcut;
   friend bool NumericAmounts();
+  // Equal as stored: a zero and a minus zero, or two NaNs of different
+  // bits, are not the same recipe.
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  }
 
   mutable std::string text_;
   mutable double number_ = 0;  // the value the text reads as, in states Known and Pending*
@@ -141,6 +157,11 @@ class AmountField {
   int16_t fieldPlaces_ = 0;    // StoredAmountText's fieldPlaces
   mutable State state_ = TextOnly;
   mutable size_t len_ = NoLen;  // the text's length while it is pending
+  // True while the text (pending or built) is the one SetStored(source_,
+  // places_, width_, fieldPlaces_) gives; only the shortcut sets it, so a
+  // check run (FWD_CHECK_TEXT_AMOUNTS) builds every text.
+  bool storedRecipe_ = false;
+  int16_t width_ = 0;
 };
 
 inline double NumValue(const AmountField& field) { return field.Value(); }

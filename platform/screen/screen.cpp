@@ -260,10 +260,25 @@ void ScreenPutCell(int row, int col, uint8_t ch, uint8_t attr) {
 
 void ScreenPutText(int row, int col, std::string_view text, uint8_t attr) {
   if (row < 1 || row > SCREENSTATE.Lines) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int c = col + static_cast<int>(i);
-    if (c > SCREEN_COLS) break;
-    if (c >= 1) ScreenPutCell(row, c, static_cast<uint8_t>(text[i]), attr);
+  // The cells within the screen, written in one pass; only the changed ones
+  // widen the row's dirty span (the projection writes its year line every
+  // projected year, mostly the same cells).
+  const long first = std::max<long>(col, 1);
+  const long last = std::min<long>(static_cast<long>(col) + static_cast<long>(text.size()) - 1, SCREEN_COLS);
+  uint8_t* chars = SCREENSTATE.Chars[row - 1];
+  uint8_t* attrs = SCREENSTATE.Attrs[row - 1];
+  long changedFrom = 0, changedTo = -1;
+  for (long c = first; c <= last; ++c) {
+    const auto ch = static_cast<uint8_t>(text[static_cast<size_t>(c - col)]);
+    if (chars[c - 1] == ch && attrs[c - 1] == attr) continue;  // rewriting what is shown sends nothing
+    chars[c - 1] = ch;
+    attrs[c - 1] = attr;
+    if (changedTo < changedFrom) changedFrom = c;
+    changedTo = c;
+  }
+  if (changedTo >= changedFrom) {
+    MarkCellDirty(row, static_cast<int>(changedFrom));
+    MarkCellDirty(row, static_cast<int>(changedTo));
   }
   ScreenRefresh();
 }
