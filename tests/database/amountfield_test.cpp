@@ -200,4 +200,44 @@ TEST(AmountField, NoWriteLeavesAnOldNumber) {
   }
 }
 
+// A field written again with what it last took keeps the text it holds; the
+// same write after any other write builds its text anew. Values come from a
+// small pool (a zero and a minus zero, a NaN, amounts that do not fit), so
+// that the same write comes round often, between writes of every kind.
+TEST(AmountField, AWriteRepeatedAfterAnyOtherGivesTheTextOfThatWrite) {
+  const double nan = std::nan("");
+  const std::vector<double> pool = {0.0, -0.0, nan, 12.345, -12.345, 1234567.891, 99999999999.99, -1e15, 1e300, 0.005};
+  std::mt19937_64 rng(7);
+  for (const auto& [width, fieldPlaces] : AmountLayouts()) {
+    AmountField field(width);
+    std::string model(static_cast<size_t>(width), ' ');
+    for (int i = 0; i < 4000; ++i) {
+      const double v = pool[rng() % pool.size()];
+      const int places = static_cast<int>(rng() % 2) * 2;
+      switch (rng() % 5) {
+        case 0:
+        case 1:
+          field.SetStored(v, places, width, fieldPlaces);
+          model = StoredAmountText(v, places, width, fieldPlaces);
+          break;
+        case 2:
+          if (field.SetFitting(v, places)) {
+            const std::string t = NumTextTrim(BRound(v, places));
+            model = std::string(model.size() - t.size(), ' ') + t;
+          }
+          break;
+        case 3:
+          field = model.substr(0, model.size() - 1) + "9";  // a text of the same length
+          model = model.substr(0, model.size() - 1) + "9";
+          break;
+        default:
+          ASSERT_EQ(field.Text(), model) << i;  // built in between, then written again
+          break;
+      }
+      ASSERT_EQ(Bits(field.Value()), Bits(NumValue(model))) << i << " [" << model << "]";
+    }
+    EXPECT_EQ(field.Text(), model) << width;
+  }
+}
+
 }  // namespace
