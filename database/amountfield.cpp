@@ -195,16 +195,10 @@ void AmountField::SetStoredOther(double value, int places, int width, int fieldP
 }
 
 void AmountField::SetRightJustified(std::string_view text) {
+  // Cut on the right to the field's width (a field without one takes the
+  // whole text), then right-justified as SetRightJustifiedIn does.
   const size_t width = size();
-  if (width == 0 || text.size() >= width) {
-    text_.assign(text.substr(0, width == 0 ? text.size() : width));
-  } else {
-    text_.assign(width - text.size(), ' ');
-    text_.append(text);
-  }
-  state_ = TextOnly;
-  storedRecipe_ = false;
-  len_ = NoLen;
+  SetRightJustifiedIn(width == 0 ? text : text.substr(0, width), width);
 }
 
 void AmountField::SetRightJustifiedIn(std::string_view text, size_t width) {
