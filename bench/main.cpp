@@ -3,9 +3,10 @@
 //   fwd_bench generate --assets N [--seed S] --root DIR
 //       writes an installation with a generated entity of N assets under DIR
 //       (drive C); the same N and S always give the same entity
-//   fwd_bench run --assets N [--seed S] --root DIR [--schedule FILE]
-//       the same, then one whole report run on it: seconds, CPU seconds,
-//       peak memory and the report data file
+//   fwd_bench run --assets N [--seed S] --root DIR [--schedule FILE] [--jobs J]
+//       the same, then one whole report run on it (J worker processes, by
+//       default one per core): seconds, CPU seconds, peak memory and the
+//       report data file
 //   fwd_bench scale --assets N [--seed S] --root DIR [--repeat R]
 //       the whole run on one core, two cores and every core the process may
 //       use, side by side (the best of R runs each, default 3), with the
@@ -27,6 +28,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: fwd_bench generate|run|scale --assets N [--seed S] --root DIR [--schedule FILE] [--repeat R]\n"
+               "                 [--jobs J]\n"
                "       fwd_bench [benchmark options]\n");
   return 2;
 }
@@ -53,6 +55,10 @@ int Command(int argc, char** argv) {
       const long n = std::strtol(value, &end, 10);
       if (*end != '\0' || n < 1 || n > 100) return Usage();
       repeats = static_cast<int>(n);
+    } else if (opt == "--jobs") {
+      const long n = std::strtol(value, &end, 10);
+      if (*end != '\0' || n < 1 || n > 256) return Usage();
+      inst.Jobs = static_cast<int>(n);
     } else if (opt == "--root") {
       inst.Root = value;
     } else if (opt == "--schedule") {

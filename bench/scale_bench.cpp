@@ -24,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "bench/benchrun.h"
 #include "bench/entitygen.h"
@@ -435,6 +436,11 @@ int ScaleCommand(BenchInstall& inst, int repeats) {
 
   const FloorFigures floor = MeasureFloor(inst);
   const double floorSeconds = floor.ReadSeconds + floor.EngineSeconds;
+  // Which build's programs ran: the figures of the README are the
+  // profile-optimised programs' (scripts/build-release.sh).
+  std::printf("programs: %s\n", std::string_view(FWD_BUILD_PROFILE) == "use"        ? "profile-optimised build"
+                                 : std::string_view(FWD_BUILD_PROFILE) == "generate" ? "instrumented build (profiling)"
+                                                                                     : "plain build (no profile)");
   std::printf("entity: %d assets, %ld records; floor %.3f s (one read transaction over every record %.3f s, "
               "the engine's two stages over %ld asset-book-years %.3f s)\n",
               inst.Assets, floor.Records, floorSeconds, floor.ReadSeconds, floor.EngineRuns, floor.EngineSeconds);

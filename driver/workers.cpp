@@ -23,6 +23,7 @@
 #include "database/entity.h"
 #include "database/records.h"
 #include "platform/chain/common.h"
+#include "platform/chain/program.h"
 #include "platform/recordmanager/recordmanager.h"
 #include "platform/recordmanager/rmfiles.h"
 #include "database/runtime/errors.h"
@@ -446,6 +447,7 @@ int TakeChunk() {
   }
   // No clean-up of the main process's state (files, terminal, common
   // block) runs here: _exit leaves all of it alone.
+  WriteRunProfile();
   ::_exit(sent ? 0 : 4);
 }
 

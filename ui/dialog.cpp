@@ -352,7 +352,7 @@ std::string LastWarningText() { return LastWarning; }
 int DISPWARN(std::string_view message) {
   const TraceToolkit trace("QDIALOG/DispWarn%");
   if (DeferredMessages != nullptr) {
-    DeferredMessages->push_back({'W', std::string(message), 0, std::string()});
+    DeferredMessages->push_back({'W', std::string(message), 0, std::string(), RunErrors{}, std::string()});
     return 1;
   }
   // A run without a terminal keeps what the screen said; the driver hands

@@ -130,6 +130,7 @@ int ExecProgram(const std::string& hostPath) {
   std::fflush(nullptr);
   ScreenShutdown();
   char* argv[] = {arg0.data(), nullptr};
+  WriteRunProfile();
   execve(hostPath.c_str(), argv, environ);
   const int e = errno;
   ScreenInit();

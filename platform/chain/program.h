@@ -34,6 +34,10 @@ int FindProgram(std::string_view name, const std::string& programDir, std::strin
 // open again then.
 int ExecProgram(const std::string& hostPath);
 
+// Writes the run's profile counts in a profiling build (before an exec or
+// an _exit, which skip the normal exit); nothing in any other build.
+void WriteRunProfile();
+
 // The directory of the running program ("" when unknown).
 std::string RunningProgramDirectory();
 
