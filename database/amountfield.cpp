@@ -2,9 +2,11 @@
 // text reads as where that is known without building it.
 #include "database/amountfield.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "util/numtext.h"
 #include "util/util.h"
@@ -257,9 +259,35 @@ bool AmountField::SetFittingOther(double value, int places) {
   return true;
 }
 
+void AmountField::SetUnpacked(std::string_view bytes, int unpacked, int places, int setting, size_t width) {
+  double value = 0;
+  if (NumericShortcut && bytes.size() <= sizeof source_ &&
+      PackedDecimalValue(bytes, static_cast<int>(bytes.size()), unpacked, places, setting, value)) {
+    // The bytes are kept for the text; the number is the text's.
+    source_ = 0;
+    std::memcpy(&source_, bytes.data(), bytes.size());
+    packedLen_ = static_cast<uint8_t>(bytes.size());
+    width_ = static_cast<int16_t>(unpacked);
+    places_ = static_cast<int16_t>(places);
+    fieldPlaces_ = static_cast<int16_t>(setting);
+    number_ = value;
+    len_ = std::max(static_cast<size_t>(unpacked), width);
+    state_ = PendingUnpacked;
+    storedRecipe_ = false;
+    return;
+  }
+  SetRightJustifiedIn(UnpackDecimal(bytes, static_cast<int>(bytes.size()), unpacked, places, setting), width);
+}
+
 void AmountField::Build() const {
   const size_t width = len_;
-  if (state_ == PendingStored) {
+  if (state_ == PendingUnpacked) {
+    char bytes[sizeof source_];
+    std::memcpy(bytes, &source_, sizeof bytes);
+    const std::string digits = UnpackDecimal(std::string_view(bytes, packedLen_), packedLen_, width_, places_, fieldPlaces_);
+    text_.assign(width - digits.size(), ' ');
+    text_.append(digits);
+  } else if (state_ == PendingStored) {
     text_ = StoredAmountText(source_, places_, static_cast<int>(width), fieldPlaces_);
   } else {
     const std::string text = NumTextTrim(places_ >= 0 ? BRound(source_, places_) : source_);

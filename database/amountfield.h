@@ -19,7 +19,10 @@
 // and the recipe of the text, and builds the text only when somebody reads
 // it (a report page, a record packed for the disk, a text comparison).
 // Every other value builds its text at once, as before, and its number is
-// read from the text.
+// read from the text. A field read from a record keeps its packed bytes the
+// same way where their digits tell the number the unpacked text reads as
+// (every field of a read record is read as a number by the array form and
+// the engine load, few as a text).
 //
 // No stale number can be read: the text and the number are private, every
 // write goes through one of the setters below, and each sets both (or marks
@@ -109,6 +112,11 @@ class AmountField {
   void SetRightJustified(std::string_view text);
   // The text right-justified in width characters (a longer text whole).
   void SetRightJustifiedIn(std::string_view text, size_t width);
+  // What a record read puts into the field: the text of the packed decimal
+  // bytes (UnpackDecimal(bytes, bytes.size(), unpacked, places, setting))
+  // right-justified in width characters. Where the number that text reads
+  // as is known from the digits, the text is built only when read.
+  void SetUnpacked(std::string_view bytes, int unpacked, int places, int setting, size_t width);
   // SetRightJustified(NumTextTrim(BRound(value, places))) (places >= 0) or
   // SetRightJustified(NumTextTrim(value)) (places < 0), when that text fits
   // the field's current length; returns false, writing nothing, when it does
@@ -136,7 +144,7 @@ class AmountField {
   friend std::ostream& operator<<(std::ostream& out, const AmountField& f) { return out << f.Text(); }
 
  private:
-  enum State : uint8_t { TextOnly, Known, PendingStored, PendingFitting };
+  enum State : uint8_t { TextOnly, Known, PendingStored, PendingFitting, PendingUnpacked };
   static constexpr size_t NoLen = static_cast<size_t>(-1);
   void Build() const;
   double ParsedValue() const;
@@ -161,7 +169,8 @@ class AmountField {
   // places_, width_, fieldPlaces_) gives; only the shortcut sets it, so a
   // check run (FWD_CHECK_TEXT_AMOUNTS) builds every text.
   bool storedRecipe_ = false;
-  int16_t width_ = 0;
+  uint8_t packedLen_ = 0;  // PendingUnpacked: the bytes (held in source_'s storage)
+  int16_t width_ = 0;      // PendingUnpacked: the unpacked width
 };
 
 inline double NumValue(const AmountField& field) { return field.Value(); }

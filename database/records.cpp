@@ -135,9 +135,9 @@ void FAUnpackRecord(const char* data, R& rec) {
         break;
       case FAEnc::PKD: {
         // Right-justified to the field's width, in the field's own storage.
-        const std::string digits =
-            UnpackDecimal(std::string_view(p, static_cast<size_t>(f.Len)), f.Len, f.Unpacked, f.Places, setting);
-        (rec.*f.Amount).SetRightJustifiedIn(digits, static_cast<size_t>(f.Width));
+        (rec.*f.Amount)
+            .SetUnpacked(std::string_view(p, static_cast<size_t>(f.Len)), f.Unpacked, f.Places, setting,
+                         static_cast<size_t>(f.Width));
         break;
       }
       case FAEnc::I32: {

@@ -13,6 +13,12 @@ constexpr int kMaxDigits = 16;
 // At most 16 characters taken, then a "." and up to 16 places appended.
 constexpr int kWorkChars = kMaxDigits + 1 + kMaxDigits;
 
+uint64_t Pow10Of(int n) {
+  uint64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
 }  // namespace
 
 std::string PackDecimal(std::string_view text, int digitCount, int byteCount, int places, int setting) {
@@ -122,4 +128,57 @@ std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int 
     out[first > 0 ? first - 1 : 0] = '-';
   }
   return std::string(out, static_cast<std::size_t>(width));
+}
+
+bool PackedDecimalValue(std::string_view bytes, int byteCount, int width, int places, int setting, double& value) {
+  if (byteCount < 1 || byteCount > kMaxBytes || width < 1 || width > kMaxDigits) return false;
+  unsigned char in[kMaxBytes] = {};
+  const std::size_t given = bytes.size() < static_cast<std::size_t>(byteCount) ? bytes.size()
+                                                                               : static_cast<std::size_t>(byteCount);
+  for (std::size_t i = 0; i < given; ++i) in[i] = static_cast<unsigned char>(bytes[i]);
+
+  // How many digits UnpackDecimal writes, least significant first, and
+  // whether its point fits: the point follows the digit number pointAfter
+  // when a position is left for it, and the digits stop at the text's left
+  // end.
+  const int nibbles = 2 * byteCount - 1;
+  const int pointAfter = setting != 0 ? places : -1;
+  bool point = false;
+  int written;
+  if (pointAfter >= 1 && nibbles >= pointAfter && width > pointAfter) {
+    point = true;
+    written = nibbles < width - 1 ? nibbles : width - 1;
+  } else {
+    written = nibbles < width ? nibbles : width;
+  }
+
+  // The whole number of the written digits; a nibble above 9 is no digit
+  // and makes a text the number reading takes otherwise.
+  uint64_t whole = 0, scale = 1;
+  int leading = 0;  // the most significant digit written
+  for (int k = 0; k < written; ++k) {
+    // Digit k: k = 0 the last byte's high nibble, then the low and the high
+    // nibble of each byte before it.
+    const int fromEnd = (k + 1) / 2;
+    const unsigned char byte = in[byteCount - 1 - fromEnd];
+    const int digit = k % 2 == 0 ? byte >> 4 : byte & 0x0F;
+    if (digit > 9) return false;
+    whole += static_cast<uint64_t>(digit) * scale;
+    scale *= 10;
+    leading = digit;
+  }
+
+  // A "-" goes before the first character left after the leading zeros are
+  // blanked (a "." stops the blanking); with nothing left it is not
+  // written, and where the text fills the whole width from a character
+  // that stays, it takes the place of that character: the text then reads
+  // otherwise.
+  const bool negative = (in[byteCount - 1] & 0x0F) == 0x0D && (whole != 0 || point);
+  const int used = written + (point ? 1 : 0);
+  const bool leadingStays = (point && written == pointAfter) || leading != 0;
+  if (negative && used == width && leadingStays) return false;
+  double v = static_cast<double>(whole);
+  if (point) v /= static_cast<double>(Pow10Of(pointAfter));
+  value = negative ? -v : v;
+  return true;
 }

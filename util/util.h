@@ -193,3 +193,8 @@ std::string PackDecimal(std::string_view text, int digitCount, int byteCount, in
 // "-" when the sign nibble is 0xD. Out of range counts give width NULs (none
 // when width is not positive).
 std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int places, int setting);
+// The number UnpackDecimal's text reads as (NumValue of it, bit for bit),
+// found from the packed digits without building the text: true then. False,
+// value untouched, where the text is needed to tell (a nibble that is no
+// decimal digit, a minus sign in the place of a digit, counts out of range).
+bool PackedDecimalValue(std::string_view bytes, int byteCount, int width, int places, int setting, double& value);

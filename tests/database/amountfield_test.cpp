@@ -145,6 +145,59 @@ TEST(AmountField, UnloadedAmountsCarryTheNumberTheirTextReadsAs) {
   }
 }
 
+// Every (bytes, width, unpacked width, places) of an amount field in the
+// record layouts.
+template <class R>
+void AddReadShapes(std::set<std::tuple<int, int, int, int>>& into) {
+  const FALayout<R>& layout = FALayoutOf<R>();
+  for (int i = 0; i < layout.Count; ++i) {
+    const FAField<R>& f = layout.Fields[i];
+    if (f.Enc == FAEnc::PKD) into.insert({f.Len, f.Width, f.Unpacked, f.Places});
+  }
+}
+
+// A field read from a record holds the text and the number of the plain
+// unpacking, whether its text is built at once or when first read, and a
+// copy made before the text is built builds the same text.
+TEST(AmountField, ReadAmountsHoldTheTextAndNumberOfThePlainUnpacking) {
+  std::set<std::tuple<int, int, int, int>> shapes;
+  AddReadShapes<FAHeaderRec>(shapes);
+  AddReadShapes<FABookRec>(shapes);
+  AddReadShapes<FAMasterAssetRec>(shapes);
+  AddReadShapes<FAMethAssetRec>(shapes);
+  AddReadShapes<FA280FAssetRec>(shapes);
+  AddReadShapes<FARetAssetRec>(shapes);
+  AddReadShapes<FAITCAssetRec>(shapes);
+  AddReadShapes<FALaserAssetRec>(shapes);
+  AddReadShapes<FAUPAssetRec>(shapes);
+  AddReadShapes<FAADRAssetRec>(shapes);
+  ASSERT_GE(shapes.size(), 3u);
+  std::mt19937_64 rng(23);
+  for (const auto& [len, width, unpacked, places] : shapes) {
+    for (int setting : {0, 2}) {
+      for (int draw = 0; draw < 3000; ++draw) {
+        std::string bytes(static_cast<size_t>(len), '\0');
+        for (char& c : bytes) {
+          const uint64_t r = rng() % 8;
+          c = static_cast<char>(r < 3 ? 0 : r < 7 ? ((rng() % 10) << 4) | (rng() % 10) : rng() % 256);
+        }
+        if (rng() % 3 == 0) bytes.back() = static_cast<char>((bytes.back() & 0xF0) | 0x0D);
+        AmountField plain(width);
+        plain.SetRightJustifiedIn(UnpackDecimal(bytes, len, unpacked, places, setting), static_cast<size_t>(width));
+        const std::string text = plain.Text();
+        AmountField read(width), copy(width);
+        read.SetUnpacked(bytes, unpacked, places, setting, static_cast<size_t>(width));
+        EXPECT_EQ(read.size(), text.size());
+        copy = read;
+        EXPECT_EQ(Bits(read.Value()), Bits(NumValue(text))) << "'" << text << "'";
+        EXPECT_EQ(read.Text(), text);
+        EXPECT_EQ(copy.Text(), text);
+        EXPECT_EQ(Bits(copy.Value()), Bits(NumValue(text)));
+      }
+    }
+  }
+}
+
 // A random sequence of every kind of write and read against a plain text
 // model of the field: whatever came before, the number read is the one of
 // the text the model holds.

@@ -1,8 +1,12 @@
 // Packed-decimal conversions of the record format.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <string>
 
+#include "util/numtext.h"
 #include "util/util.h"
 
 namespace {
@@ -92,6 +96,53 @@ TEST(PackDecimal, RoundTripsAmountsThroughTheRecordForm) {
   for (const Case& c : cases) {
     EXPECT_EQ(UnpackDecimal(PackDecimal(c.stored, 13, 7, 2, 2), 7, 13, 2, 2), c.readBack) << c.stored;
   }
+}
+
+// The number taken from the packed digits is the number the unpacked text
+// reads as, bit for bit, for every shape of field: digits cut at the left
+// end, a point that fits or not, a sign that takes a digit's place, minus
+// zero, nibbles that are no digit, both decimal settings.
+TEST(PackDecimal, TheDigitsNumberIsTheNumberOfTheUnpackedText) {
+  std::mt19937_64 rng(11);
+  long known = 0, recordShapesKnown = 0, recordShapes = 0;
+  for (int bytes = 1; bytes <= 8; ++bytes)
+    for (int width = 1; width <= 16; ++width)
+      for (int places = 0; places <= 4; ++places)
+        for (int setting : {0, 2})
+          for (int draw = 0; draw < 150; ++draw) {
+            std::string b(static_cast<size_t>(bytes), '\0');
+            for (char& c : b) {
+              // Mostly digits and zeros, now and then a nibble above 9.
+              const auto nib = [&] {
+                const uint64_t r = rng() % 16;
+                return static_cast<int>(r < 6 ? 0 : r < 15 ? rng() % 10 : 10 + rng() % 6);
+              };
+              c = static_cast<char>((nib() << 4) | nib());
+            }
+            const int sign = static_cast<int>(rng() % 4);
+            b.back() = static_cast<char>((b.back() & 0xF0) | (sign == 0 ? 0x0F : sign == 1 ? 0x0D : sign == 2 ? 0x0C : 0x0A));
+            const std::string text = UnpackDecimal(b, bytes, width, places, setting);
+            double value = 12345;
+            bool digitsOnly = (static_cast<unsigned char>(b.back()) >> 4) <= 9;
+            for (size_t i = 0; i + 1 < b.size(); ++i)
+              digitsOnly = digitsOnly && (static_cast<unsigned char>(b[i]) >> 4) <= 9 && (b[i] & 0x0F) <= 9;
+            const bool record = digitsOnly && ((bytes == 7 && width >= 12) || (bytes == 4 && width == 8) ||
+                                               (bytes == 3 && width == 5));
+            recordShapes += record ? 1 : 0;
+            if (!PackedDecimalValue(b, bytes, width, places, setting, value)) {
+              EXPECT_EQ(value, 12345);
+              continue;
+            }
+            ++known;
+            recordShapesKnown += record ? 1 : 0;
+            ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(NumValue(text)))
+                << Hex(b) << " width " << width << " places " << places << " setting " << setting << " text '" << text
+                << "' value " << value;
+          }
+  // The shortcut serves the digits of the record shapes but for a minus
+  // sign in the place of a digit.
+  EXPECT_GT(known, 0);
+  EXPECT_GT(recordShapesKnown * 10, recordShapes * 8) << recordShapesKnown << " of " << recordShapes;
 }
 
 }  // namespace
