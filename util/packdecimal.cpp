@@ -6,12 +6,24 @@
 // imply it. Both directions work on fixed local buffers.
 #include "util/util.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr int kMaxBytes = 8;
 constexpr int kMaxDigits = 16;
 // At most 16 characters taken, then a "." and up to 16 places appended.
 constexpr int kWorkChars = kMaxDigits + 1 + kMaxDigits;
+
+// A byte's two digits as one number 0 to 99, or 255 where a nibble is no
+// decimal digit.
+constexpr auto DigitPair = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = (b >> 4) <= 9 && (b & 0x0F) <= 9 ? static_cast<uint8_t>((b >> 4) * 10 + (b & 0x0F)) : 255;
+  return t;
+}();
 
 uint64_t Pow10Of(int n) {
   uint64_t p = 1;
@@ -133,9 +145,8 @@ std::string UnpackDecimal(std::string_view bytes, int byteCount, int width, int 
 bool PackedDecimalValue(std::string_view bytes, int byteCount, int width, int places, int setting, double& value) {
   if (byteCount < 1 || byteCount > kMaxBytes || width < 1 || width > kMaxDigits) return false;
   unsigned char in[kMaxBytes] = {};
-  const std::size_t given = bytes.size() < static_cast<std::size_t>(byteCount) ? bytes.size()
-                                                                               : static_cast<std::size_t>(byteCount);
-  for (std::size_t i = 0; i < given; ++i) in[i] = static_cast<unsigned char>(bytes[i]);
+  std::memcpy(in, bytes.data(), bytes.size() < static_cast<std::size_t>(byteCount) ? bytes.size()
+                                                                                    : static_cast<std::size_t>(byteCount));
 
   // How many digits UnpackDecimal writes, least significant first, and
   // whether its point fits: the point follows the digit number pointAfter
@@ -152,20 +163,34 @@ bool PackedDecimalValue(std::string_view bytes, int byteCount, int width, int pl
     written = nibbles < width ? nibbles : width;
   }
 
-  // The whole number of the written digits; a nibble above 9 is no digit
-  // and makes a text the number reading takes otherwise.
-  uint64_t whole = 0, scale = 1;
+  // The whole number of the written digits, most significant first (nibble
+  // i is byte i / 2's high nibble for an even i, its low one for an odd i;
+  // the last byte's low nibble is the sign); a nibble above 9 is no digit
+  // and makes a text the number reading takes otherwise. Most amounts of a
+  // record are zero: all their digit nibbles are.
+  uint64_t whole = 0;
   int leading = 0;  // the most significant digit written
-  for (int k = 0; k < written; ++k) {
-    // Digit k: k = 0 the last byte's high nibble, then the low and the high
-    // nibble of each byte before it.
-    const int fromEnd = (k + 1) / 2;
-    const unsigned char byte = in[byteCount - 1 - fromEnd];
-    const int digit = k % 2 == 0 ? byte >> 4 : byte & 0x0F;
-    if (digit > 9) return false;
-    whole += static_cast<uint64_t>(digit) * scale;
-    scale *= 10;
-    leading = digit;
+  uint64_t word = 0;
+  std::memcpy(&word, in, sizeof word);
+  const uint64_t signNibble = uint64_t{0x0F} << (8 * (byteCount - 1));
+  if ((word & ~signNibble) != 0) {
+    // Whole bytes two digits at a time, the odd nibbles at either end one.
+    const int skip = nibbles - written;
+    int i = skip;
+    leading = (skip & 1) != 0 ? in[skip >> 1] & 0x0F : in[skip >> 1] >> 4;
+    if ((i & 1) != 0) {
+      if ((in[i >> 1] & 0x0F) > 9) return false;
+      whole = in[i >> 1] & 0x0Fu;
+      ++i;
+    }
+    for (; i + 1 < nibbles; i += 2) {
+      const unsigned pair = DigitPair[in[i >> 1]];
+      if (pair > 99) return false;
+      whole = whole * 100 + pair;
+    }
+    const unsigned last = in[byteCount - 1] >> 4u;
+    if (last > 9) return false;
+    whole = whole * 10 + last;
   }
 
   // A "-" goes before the first character left after the leading zeros are
