@@ -79,8 +79,16 @@ void ClearDetailArrays() {
 template <class R>
 void EmptyRecord(R& rec) {
   // Copied from one blank record of the kind (built once): the copy reuses
-  // the buffer's storage, a new record would allocate its long texts.
-  static const R blank;
+  // the buffer's storage, a new record would allocate its long texts. Its
+  // amounts are read once, so that the copies carry the number their blank
+  // text reads as and the engine load does not read it again.
+  static const R blank = [] {
+    R r;
+    const FALayout<R>& layout = FALayoutOf<R>();
+    for (int i = 0; i < layout.Count; ++i)
+      if (layout.Fields[i].Enc == FAEnc::PKD) (void)NumValue(r.*layout.Fields[i].Amount);
+    return r;
+  }();
   std::string recordClass = rec.RecordClass, subType = rec.SubType;
   rec = blank;
   rec.RecordClass = std::move(recordClass);
