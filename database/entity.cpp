@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <vector>
 
 #include "database/btrieve.h"
 #include "database/runtime/sysctl.h"
@@ -30,54 +30,9 @@ ADRArrayForm& FAADRArr = ENTITY.Adr;
 
 void ResetEntityState() { ENTITY = EntityState{}; }
 
-// ---------- array-form tables (aligned with the record layout tables) ----------
-
-namespace {
-
-template <class A>
-struct ArrPlace {
-  double A::*Num;
-  std::string A::*Text;
-};
-
-}  // namespace
-
-#define FA_APTRE_TXT(A, Name) {nullptr, &A::Name}
-#define FA_APTRE_PKD(A, Name) {&A::Name, nullptr}
-#define FA_APTRE_I32(A, Name) {&A::Name, nullptr}
-#define FA_APTRE_I16(A, Name) {&A::Name, nullptr}
-#define FA_APTRE_FIL(A, Name) {nullptr, nullptr}
-#define FA_APTR_KEY(A, Enc, Name) {nullptr, nullptr}
-#define FA_APTR_NONE(A, Enc, Name) {nullptr, nullptr}
-#define FA_APTR_SHR(A, Enc, Name) {nullptr, nullptr}
-#define FA_APTR_LOAD(A, Enc, Name) FA_APTRE_##Enc(A, Name)
-#define FA_APTR_BOTH(A, Enc, Name) FA_APTRE_##Enc(A, Name)
-#define FA_APTR_MON0(A, Enc, Name) FA_APTRE_##Enc(A, Name)
-#define FA_APTR_DATE(A, Enc, Name) FA_APTRE_##Enc(A, Name)
-#define FA_APTR_N317(A, Enc, Name) {nullptr, &A::Name}
-#define FA_AROW(A, Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) ArrPlace<A> FA_APTR_##Arr(A, Enc, Name),
-
-#define FA_AROW_MASTER(...) FA_AROW(MasterArrayForm, __VA_ARGS__)
-#define FA_AROW_METH(...) FA_AROW(MethArrayForm, __VA_ARGS__)
-#define FA_AROW_280F(...) FA_AROW(F280ArrayForm, __VA_ARGS__)
-#define FA_AROW_RET(...) FA_AROW(RetArrayForm, __VA_ARGS__)
-#define FA_AROW_ITC(...) FA_AROW(ITCArrayForm, __VA_ARGS__)
-#define FA_AROW_LASER(...) FA_AROW(LaserArrayForm, __VA_ARGS__)
-#define FA_AROW_UP(...) FA_AROW(UPArrayForm, __VA_ARGS__)
-#define FA_AROW_ADR(...) FA_AROW(ADRArrayForm, __VA_ARGS__)
-
-namespace {
-
-const ArrPlace<MasterArrayForm> MasterPlaces[] = {FAMASTERASSET_FIELDS(FA_AROW_MASTER)};
-const ArrPlace<MethArrayForm> MethPlaces[] = {FAMETHASSET_FIELDS(FA_AROW_METH)};
-const ArrPlace<F280ArrayForm> F280Places[] = {FA280FASSET_FIELDS(FA_AROW_280F)};
-const ArrPlace<RetArrayForm> RetPlaces[] = {FARETASSET_FIELDS(FA_AROW_RET)};
-const ArrPlace<ITCArrayForm> ITCPlaces[] = {FAITCASSET_FIELDS(FA_AROW_ITC)};
-const ArrPlace<LaserArrayForm> LaserPlaces[] = {FALASERASSET_FIELDS(FA_AROW_LASER)};
-const ArrPlace<UPArrayForm> UPPlaces[] = {FAUPASSET_FIELDS(FA_AROW_UP)};
-const ArrPlace<ADRArrayForm> ADRPlaces[] = {FAADRASSET_FIELDS(FA_AROW_ADR)};
-
 // ---------- conversions ----------
+
+namespace {
 
 std::string Fixed(const std::string& text, size_t len) {
   std::string out = text.substr(0, len);
@@ -113,99 +68,109 @@ T IntegerOf(double v) {
   return static_cast<T>(v);
 }
 
+// The places amounts are stored with: 0 for whole units, else 2. The
+// setting is one digit once the entity is open; anything else is read as
+// a number, as the setting always was.
 int StorePlaces() {
-  int setting = static_cast<int>(NumValue(DecimalPlacesSetting));
+  const std::string& s = DecimalPlacesSetting;
+  const int setting = s.size() == 1 && s[0] >= '0' && s[0] <= '9' ? s[0] - '0' : static_cast<int>(NumValue(s));
   return setting == 0 ? 0 : 2;
 }
 
-// What one field does in a conversion, decided once per kind from the
-// layout table: the loops below run every projected year for every record,
-// and walk only the fields that take part.
-enum class Step : uint8_t { Text, Amount, AmountWhole, Int32, Int16, Shared, Short317 };
-struct FieldStep {
-  Step How;
-  int16_t Index;  // into the layout and array-form tables
-};
-template <class R>
-std::vector<FieldStep> StepsOf(bool toRecords) {
-  const FALayout<R>& layout = FALayoutOf<R>();
-  std::vector<FieldStep> steps;
-  for (int i = 0; i < layout.Count; ++i) {
-    const FAField<R>& f = layout.Fields[i];
-    const auto at = static_cast<int16_t>(i);
-    switch (f.Arr) {
-      case FAArr::KEY:
-      case FAArr::NONE: continue;
-      case FAArr::LOAD:
-        if (toRecords) continue;
-        break;
-      case FAArr::SHR: steps.push_back({Step::Shared, at}); continue;
-      case FAArr::N317: steps.push_back({Step::Short317, at}); continue;
-      default: break;
-    }
-    switch (f.Enc) {
-      case FAEnc::TXT: steps.push_back({Step::Text, at}); break;
-      case FAEnc::PKD: steps.push_back({f.Arr == FAArr::MON0 && toRecords ? Step::AmountWhole : Step::Amount, at}); break;
-      case FAEnc::I32: steps.push_back({Step::Int32, at}); break;
-      case FAEnc::I16: steps.push_back({Step::Int16, at}); break;
-      case FAEnc::FIL: break;
-    }
-  }
-  return steps;
+// Equal to a text of Len characters: the length is known here, so the
+// comparison needs no call (the codes and flags are one to four characters).
+template <size_t Len>
+inline bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == Len && b.size() == Len && std::memcmp(a.data(), b.data(), Len) == 0;
 }
 
-template <class R, class A>
-void ToArrays(const R& rec, A& arr, const ArrPlace<A>* places) {
-  static const std::vector<FieldStep> steps = StepsOf<R>(false);
-  const FAField<R>* fields = FALayoutOf<R>().Fields;
-  for (const FieldStep& s : steps) {
-    const FAField<R>& f = fields[s.Index];
-    const ArrPlace<A>& p = places[s.Index];
-    switch (s.How) {
-      case Step::Shared: FARetArr.RetiredSalvage = NumValue(rec.*f.Amount); break;
-      case Step::Short317: arr.*p.Text = Number317Text(rec.*f.Int16); break;
-      case Step::Text: arr.*p.Text = rec.*f.Text; break;
-      case Step::Amount:
-      case Step::AmountWhole: arr.*p.Num = NumValue(rec.*f.Amount); break;
-      case Step::Int32: arr.*p.Num = rec.*f.Int32; break;
-      case Step::Int16: arr.*p.Num = rec.*f.Int16; break;
-    }
-  }
+// A text of the array form into its field of Len characters: cut or padded
+// to the field, in the field's own storage.
+void StoreText(const std::string& text, std::string& field, size_t len) {
+  field.assign(text, 0, std::min(len, text.size()));
+  field.resize(len, ' ');
 }
 
-template <class R, class A>
-void ToRecords(const A& arr, R& rec, const ArrPlace<A>* places) {
-  static const std::vector<FieldStep> steps = StepsOf<R>(true);
-  const FAField<R>* fields = FALayoutOf<R>().Fields;
-  const int amountPlaces = StorePlaces();
-  for (const FieldStep& s : steps) {
-    const FAField<R>& f = fields[s.Index];
-    const ArrPlace<A>& p = places[s.Index];
-    switch (s.How) {
-      case Step::Shared:
-        (rec.*f.Amount).SetStored(FARetArr.RetiredSalvage, amountPlaces, f.Width, f.Places);
-        break;
-      case Step::Short317: rec.*f.Int16 = IntegerOf<int16_t>(Number317Value(arr.*p.Text)); break;
-      case Step::Text: {
-        // Cut or padded to the field, in the field's own storage.
-        std::string& field = rec.*f.Text;
-        const std::string& text = arr.*p.Text;
-        const auto len = static_cast<size_t>(f.Len);
-        if (text.size() == len && field == text) break;  // most codes and flags stay as they are
-        field.assign(text, 0, std::min(len, text.size()));
-        field.resize(len, ' ');
-        break;
-      }
-      case Step::Amount: (rec.*f.Amount).SetStored(arr.*p.Num, amountPlaces, f.Width, f.Places); break;
-      case Step::AmountWhole: (rec.*f.Amount).SetStored(arr.*p.Num, 0, f.Width, f.Places); break;
-      case Step::Int32: rec.*f.Int32 = IntegerOf<int32_t>(arr.*p.Num); break;
-      case Step::Int16: rec.*f.Int16 = IntegerOf<int16_t>(arr.*p.Num); break;
-    }
-  }
-}
+inline void LoadNumber(const AmountField& field, double& arr) { arr = NumValue(field); }
+inline void LoadNumber(int32_t field, double& arr) { arr = field; }
+inline void LoadNumber(int16_t field, double& arr) { arr = field; }
 
-void MethToArrays() {
-  ToArrays(FAMethAsset, FAMethArr, MethPlaces);
+}  // namespace
+
+// The conversions of each kind, one statement per field, generated from the
+// kind's layout table (database/records.h): the array-form rule and the
+// encoding of each field pick its statement at compile time. These run for
+// every record of every projected year.
+//
+// Record -> array form: every field but the key and NONE fields; a packed
+// amount as the number its text reads as, an integer as its value, a text
+// as it is; Number317 in its short text form; the ADR record's
+// SalvageShareOverride0 into the retirement array's RetiredSalvage. Texts
+// are compared before they are copied, both ways: most codes and flags stay
+// as they are from one year to the next.
+#define FA_LOAD_TXT(Name, Len) \
+  if (!SameText<Len>(rec.Name, arr.Name)) arr.Name = rec.Name;
+#define FA_LOAD_PKD(Name, Len) LoadNumber(rec.Name, arr.Name);
+#define FA_LOAD_I32(Name, Len) LoadNumber(rec.Name, arr.Name);
+#define FA_LOAD_I16(Name, Len) LoadNumber(rec.Name, arr.Name);
+#define FA_LOAD_FIL(Name, Len)
+#define FA_LOAD_KEY(Enc, Name, Len)
+#define FA_LOAD_NONE(Enc, Name, Len)
+#define FA_LOAD_LOAD(Enc, Name, Len) FA_LOAD_##Enc(Name, Len)
+#define FA_LOAD_BOTH(Enc, Name, Len) FA_LOAD_##Enc(Name, Len)
+#define FA_LOAD_MON0(Enc, Name, Len) FA_LOAD_##Enc(Name, Len)
+#define FA_LOAD_DATE(Enc, Name, Len) FA_LOAD_##Enc(Name, Len)
+#define FA_LOAD_N317(Enc, Name, Len) arr.Name = Number317Text(rec.Name);
+#define FA_LOAD_SHR(Enc, Name, Len) FARetArr.RetiredSalvage = NumValue(rec.Name);
+#define FA_LOAD(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) FA_LOAD_##Arr(Enc, Name, Len)
+
+// Array form -> record: the BOTH, MON0, DATE, N317 and SHR fields (LOAD
+// fields are loaded only); texts cut or padded to the field, amounts as
+// their stored text rounded to the setting's places (month counts to whole
+// months), integers truncated toward minus infinity within their range.
+#define FA_STORE_TXT(Name, Len, Width, Places, Round) \
+  if (!SameText<Len>(arr.Name, rec.Name)) StoreText(arr.Name, rec.Name, Len);
+#define FA_STORE_PKD(Name, Len, Width, Places, Round) rec.Name.SetStored(arr.Name, Round, Width, Places);
+#define FA_STORE_I32(Name, Len, Width, Places, Round) rec.Name = IntegerOf<int32_t>(arr.Name);
+#define FA_STORE_I16(Name, Len, Width, Places, Round) rec.Name = IntegerOf<int16_t>(arr.Name);
+#define FA_STORE_FIL(Name, Len, Width, Places, Round)
+#define FA_STORE_KEY(Enc, Name, Len, Width, Places)
+#define FA_STORE_NONE(Enc, Name, Len, Width, Places)
+#define FA_STORE_LOAD(Enc, Name, Len, Width, Places)
+#define FA_STORE_BOTH(Enc, Name, Len, Width, Places) FA_STORE_##Enc(Name, Len, Width, Places, amountPlaces)
+#define FA_STORE_MON0(Enc, Name, Len, Width, Places) FA_STORE_##Enc(Name, Len, Width, Places, 0)
+#define FA_STORE_DATE(Enc, Name, Len, Width, Places) FA_STORE_##Enc(Name, Len, Width, Places, amountPlaces)
+#define FA_STORE_N317(Enc, Name, Len, Width, Places) rec.Name = IntegerOf<int16_t>(Number317Value(arr.Name));
+#define FA_STORE_SHR(Enc, Name, Len, Width, Places) \
+  rec.Name.SetStored(FARetArr.RetiredSalvage, amountPlaces, Width, Places);
+#define FA_STORE(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) FA_STORE_##Arr(Enc, Name, Len, Width, Places)
+
+#define FA_CONVERSIONS(Kind, Fields, Rec, Arr)           \
+  void Kind##ToArrays() {                                \
+    [[maybe_unused]] const auto& rec = Rec;              \
+    [[maybe_unused]] auto& arr = Arr;                    \
+    Fields(FA_LOAD)                                      \
+  }                                                      \
+  void Kind##ToRecords() {                               \
+    [[maybe_unused]] auto& rec = Rec;                    \
+    [[maybe_unused]] const auto& arr = Arr;              \
+    [[maybe_unused]] const int amountPlaces = StorePlaces(); \
+    Fields(FA_STORE)                                     \
+  }
+
+namespace {
+
+FA_CONVERSIONS(Master, FAMASTERASSET_FIELDS, FAMasterAsset, FAMasterArr)
+FA_CONVERSIONS(Meth, FAMETHASSET_FIELDS, FAMethAsset, FAMethArr)
+FA_CONVERSIONS(F280, FA280FASSET_FIELDS, FA280FAsset, FA280FArr)
+FA_CONVERSIONS(Ret, FARETASSET_FIELDS, FARetAsset, FARetArr)
+FA_CONVERSIONS(ITC, FAITCASSET_FIELDS, FAITCAsset, FAITCArr)
+FA_CONVERSIONS(Laser, FALASERASSET_FIELDS, FALaserAsset, FALaserArr)
+FA_CONVERSIONS(UP, FAUPASSET_FIELDS, FAUPAsset, FAUPArr)
+FA_CONVERSIONS(ADR, FAADRASSET_FIELDS, FAADRAsset, FAADRArr)
+
+void MethAndDateToArrays() {
+  MethToArrays();
   double parts[5] = {0, 0, 0, 0, 0};
   SplitDate(FAMethAsset.InServiceDate, parts);
   FAMethArr.InServiceMonth = parts[2];
@@ -214,27 +179,27 @@ void MethToArrays() {
 }
 
 struct KindEntry {
-  const char* Name;
+  std::string_view Name;
   void (*ToArrays)();
   void (*ToRecords)();
 };
 
 const KindEntry Kinds[] = {
-    {"Master", [] { ToArrays(FAMasterAsset, FAMasterArr, MasterPlaces); }, [] {}},  // load only
-    {"asset", MethToArrays, [] { ToRecords(FAMethArr, FAMethAsset, MethPlaces); }},
-    {"280f", [] { ToArrays(FA280FAsset, FA280FArr, F280Places); },
-     [] { ToRecords(FA280FArr, FA280FAsset, F280Places); }},
-    {"ret", [] { ToArrays(FARetAsset, FARetArr, RetPlaces); }, [] { ToRecords(FARetArr, FARetAsset, RetPlaces); }},
-    {"itc", [] { ToArrays(FAITCAsset, FAITCArr, ITCPlaces); }, [] { ToRecords(FAITCArr, FAITCAsset, ITCPlaces); }},
-    {"laser", [] { ToArrays(FALaserAsset, FALaserArr, LaserPlaces); },
-     [] { ToRecords(FALaserArr, FALaserAsset, LaserPlaces); }},
-    {"uop", [] { ToArrays(FAUPAsset, FAUPArr, UPPlaces); }, [] { ToRecords(FAUPArr, FAUPAsset, UPPlaces); }},
-    {"adr", [] { ToArrays(FAADRAsset, FAADRArr, ADRPlaces); }, [] { ToRecords(FAADRArr, FAADRAsset, ADRPlaces); }},
+    {"Master", MasterToArrays, MasterToRecords},  // every field load only: stores nothing
+    {"asset", MethAndDateToArrays, MethToRecords},
+    {"280f", F280ToArrays, F280ToRecords},
+    {"ret", RetToArrays, RetToRecords},
+    {"itc", ITCToArrays, ITCToRecords},
+    {"laser", LaserToArrays, LaserToRecords},
+    {"uop", UPToArrays, UPToRecords},
+    {"adr", ADRToArrays, ADRToRecords},
 };
 
+// The kind of a name: its first character and length tell the kinds apart
+// before the names are compared.
 const KindEntry* FindKind(std::string_view kind) {
   for (const KindEntry& k : Kinds)
-    if (kind == k.Name) return &k;
+    if (kind.size() == k.Name.size() && !kind.empty() && kind[0] == k.Name[0] && kind == k.Name) return &k;
   return nullptr;
 }
 
