@@ -60,16 +60,44 @@ void SetText(std::string& field, const std::string& value) {
 }
 void SetText(AmountField& field, const std::string& value) { field.SetLeftJustified(value); }
 
+// An amount field emptied to "0": the zero left-justified in the field's
+// length, as SetText gives it, set from a padded constant in one copy (the
+// resets empty some thirty amounts for every asset and year).
+void SetZero(AmountField& field) {
+  static constexpr std::string_view Padded = "0                   ";
+  const size_t width = field.size();
+  if (width >= 1 && width <= Padded.size()) field.SetText(Padded.substr(0, width));
+  else SetText(field, "0");
+}
+
 // An asset without a detail record of a kind has none: the array forms are
 // emptied before the asset's records are read, so nothing of the asset
 // projected before (a retirement above all) is carried into this one.
+// Each member is set as a new array form has it, in its own storage: one
+// statement per member, generated from the kind's layout table.
+void ClearMember(double& v) { v = 0; }
+void ClearMember(std::string& s) { s.clear(); }
+#define PJ_CLEAR_KEY(Name)
+#define PJ_CLEAR_NONE(Name)
+#define PJ_CLEAR_SHR(Name)
+#define PJ_CLEAR_LOAD(Name) ClearMember(arr.Name);
+#define PJ_CLEAR_BOTH(Name) ClearMember(arr.Name);
+#define PJ_CLEAR_MON0(Name) ClearMember(arr.Name);
+#define PJ_CLEAR_N317(Name) ClearMember(arr.Name);
+#define PJ_CLEAR_DATE(Name) static_assert(false, "only the method record has the in-service date");
+#define PJ_CLEAR(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) PJ_CLEAR_##Arr(Name)
+#define PJ_CLEAR_KIND(Arr, Fields) \
+  {                                \
+    auto& arr = Arr;               \
+    Fields(PJ_CLEAR)               \
+  }
 void ClearDetailArrays() {
-  FA280FArr = F280ArrayForm{};
-  FARetArr = RetArrayForm{};
-  FAITCArr = ITCArrayForm{};
-  FALaserArr = LaserArrayForm{};
-  FAUPArr = UPArrayForm{};
-  FAADRArr = ADRArrayForm{};
+  PJ_CLEAR_KIND(FA280FArr, FA280FASSET_FIELDS)
+  PJ_CLEAR_KIND(FARetArr, FARETASSET_FIELDS)
+  PJ_CLEAR_KIND(FAITCArr, FAITCASSET_FIELDS)
+  PJ_CLEAR_KIND(FALaserArr, FALASERASSET_FIELDS)
+  PJ_CLEAR_KIND(FAUPArr, FAUPASSET_FIELDS)
+  PJ_CLEAR_KIND(FAADRArr, FAADRASSET_FIELDS)
 }
 
 // A detail record of a kind the asset does not have reads as empty: the
@@ -501,7 +529,7 @@ void TransferAsset(int16_t& mode) {
   }
 }
 
-void ResetSubRecord(const std::string& kind) {
+void ResetSubRecord(std::string_view kind) {
   TRACEPROC("FAUTPROJ");
   if (kind == "ret") {
     auto& R = FARetAsset;
@@ -509,12 +537,12 @@ void ResetSubRecord(const std::string& kind) {
     R.RetireDate = 0;
     for (AmountField* f : {&R.SaleProceeds, &R.RetiredCost, &R.AccumOverride, &R.RecaptureOverride,
                            &R.RecaptureExclusion, &R.BuiltInGain, &R.BigGainOverride, &R.BigEntered})
-      SetText(*f, "0");
+      SetZero(*f);
   } else if (kind == "280f") {
     auto& F = FA280FAsset;
-    for (AmountField* f : {&F.ListedLifeMonths, &F.ListedRemainingMonths, &F.AltPriorAccumFull}) SetText(*f, "0");
+    for (AmountField* f : {&F.ListedLifeMonths, &F.ListedRemainingMonths, &F.AltPriorAccumFull}) SetZero(*f);
     auto& L = FALaserAsset;
-    for (AmountField* f : {&L.AltPriorAccum, &L.ExcessRecapture, &L.RecaptureBaseOverride}) SetText(*f, "0");
+    for (AmountField* f : {&L.AltPriorAccum, &L.ExcessRecapture, &L.RecaptureBaseOverride}) SetZero(*f);
   } else if (kind == "adr") {
     auto& A = FAADRAsset;
     A.AdrRetireDate1 = 0;
@@ -523,12 +551,12 @@ void ResetSubRecord(const std::string& kind) {
                            &A.SalvageShareOverride2, &A.AdrAccumOverride1, &A.AdrAccumOverride2, &A.AdrRetiredCost1,
                            &A.AdrRetiredCost2, &A.AdrGainOverride1, &A.AdrGainOverride2, &A.AdrRecaptureOverride1,
                            &A.AdrRecaptureOverride2, &A.AdrProceeds1, &A.AdrProceeds2})
-      SetText(*f, "0");
+      SetZero(*f);
     SetText(A.SalvageOption, "0");
     A.Number166 = 0;
     A.Number273 = 0;
     A.AdrLifeAdjusted = 0;
-    SetText(FARetAsset.GainOverride, "0");
+    SetZero(FARetAsset.GainOverride);
   } else if (kind == "itc") {
     auto& I = FAITCAsset;
     I.ItcEventDate = 0;
@@ -536,7 +564,7 @@ void ResetSubRecord(const std::string& kind) {
     I.ItcRatePctEntered = 0;
     I.ItcYearsHeldEntered = 0;
     I.ItcRecapturePctEntered = 0;
-    for (AmountField* f : {&I.ItcCreditEntered, &I.ItcRecaptureEntered, &I.AltItcCreditEntered}) SetText(*f, "0");
+    for (AmountField* f : {&I.ItcCreditEntered, &I.ItcRecaptureEntered, &I.AltItcCreditEntered}) SetZero(*f);
   }
 }
 

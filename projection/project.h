@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/util.h"
@@ -184,7 +185,7 @@ void Dates1();
 void TransferAsset(int16_t& mode);
 
 // Resets fields of the shared record buffers: "280f", "itc", "ret", "adr".
-void ResetSubRecord(const std::string& kind);
+void ResetSubRecord(std::string_view kind);
 
 // Date parts of an MMDDYYYY date into parts[1..4] (parts[0] unused).
 void SplitDateParts(int32_t date, double parts[5]);
