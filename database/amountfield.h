@@ -122,6 +122,12 @@ class AmountField {
   // the field's current length; returns false, writing nothing, when it does
   // not.
   bool SetFitting(double value, int places) {
+    // The engine's unload mostly writes back the very amount the array form
+    // stored before the calculation, rounded to the same places. A stored
+    // text that waits (the value's rounded shortest digits, right-justified
+    // in the field, which they fit) is then exactly the text this write
+    // builds; keeping it keeps its recipe for the next year's store too.
+    if (state_ == PendingStored && places >= 0 && places_ == places && SameBits(source_, value)) return true;
     if (value == 0 && NumericShortcut && size() > 0) {
       // Zero rounds to zero, and "0" fits every field.
       storedRecipe_ = false;

@@ -253,13 +253,46 @@ TEST(AmountField, NoWriteLeavesAnOldNumber) {
   }
 }
 
+// The engine's unload writes back into a field that holds a stored amount,
+// mostly the same value: whatever the stored write left (a text that waits or
+// one built at once, read or not), the unload gives the text and number of
+// the plain unload, and the next store the text of that store.
+TEST(AmountField, AnUnloadOverAStoredAmountGivesTheTextOfTheUnload) {
+  std::mt19937_64 rng(11);
+  for (const auto& [width, fieldPlaces] : AmountLayouts()) {
+    Values values(static_cast<uint64_t>(width * 31 + fieldPlaces));
+    for (int i = 0; i < 20000; ++i) {
+      const double v = i % 3 == 0 ? static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 1000.0
+                                  : values.Next();
+      const int storedPlaces = static_cast<int>(rng() % 2) * 2;
+      const int places = rng() % 2 ? storedPlaces : static_cast<int>(rng() % 4) - 1;
+      const double unloaded = rng() % 4 ? v : values.Next();
+      AmountField field(width);
+      field.SetStored(v, storedPlaces, width, fieldPlaces);
+      std::string model = StoredAmountText(v, storedPlaces, width, fieldPlaces);
+      if (rng() % 4 == 0) ASSERT_EQ(field.Text(), model);
+      const std::string t = NumTextTrim(places >= 0 ? BRound(unloaded, places) : unloaded);
+      const bool fits = t.size() <= model.size();
+      ASSERT_EQ(field.SetFitting(unloaded, places), fits) << std::hexfloat << unloaded << " " << places;
+      if (fits) model = std::string(model.size() - t.size(), ' ') + t;
+      ASSERT_EQ(Bits(field.Value()), Bits(NumValue(model))) << std::hexfloat << unloaded << " [" << model << "]";
+      ASSERT_EQ(field.Text(), model) << std::hexfloat << unloaded << " " << places << " width " << width;
+      field.SetStored(v, storedPlaces, width, fieldPlaces);
+      model = StoredAmountText(v, storedPlaces, width, fieldPlaces);
+      ASSERT_EQ(Bits(field.Value()), Bits(NumValue(model))) << std::hexfloat << v;
+      ASSERT_EQ(field.Text(), model) << std::hexfloat << v;
+    }
+  }
+}
+
 // A field written again with what it last took keeps the text it holds; the
 // same write after any other write builds its text anew. Values come from a
 // small pool (a zero and a minus zero, a NaN, amounts that do not fit), so
 // that the same write comes round often, between writes of every kind.
 TEST(AmountField, AWriteRepeatedAfterAnyOtherGivesTheTextOfThatWrite) {
   const double nan = std::nan("");
-  const std::vector<double> pool = {0.0, -0.0, nan, 12.345, -12.345, 1234567.891, 99999999999.99, -1e15, 1e300, 0.005};
+  const std::vector<double> pool = {0.0,     -0.0,  nan,  12.345, -12.345, 1234567.891, 99999999999.99,
+                                    -1e15,   1e300, 0.005, -0.004, 100.25,  -7,          5e-324};
   std::mt19937_64 rng(7);
   for (const auto& [width, fieldPlaces] : AmountLayouts()) {
     AmountField field(width);
@@ -273,12 +306,13 @@ TEST(AmountField, AWriteRepeatedAfterAnyOtherGivesTheTextOfThatWrite) {
           field.SetStored(v, places, width, fieldPlaces);
           model = StoredAmountText(v, places, width, fieldPlaces);
           break;
-        case 2:
-          if (field.SetFitting(v, places)) {
-            const std::string t = NumTextTrim(BRound(v, places));
-            model = std::string(model.size() - t.size(), ' ') + t;
-          }
+        case 2: {
+          const int fitting = rng() % 2 ? places : static_cast<int>(rng() % 4) - 1;
+          const std::string t = NumTextTrim(fitting >= 0 ? BRound(v, fitting) : v);
+          ASSERT_EQ(field.SetFitting(v, fitting), t.size() <= model.size()) << i;
+          if (t.size() <= model.size()) model = std::string(model.size() - t.size(), ' ') + t;
           break;
+        }
         case 3:
           field = model.substr(0, model.size() - 1) + "9";  // a text of the same length
           model = model.substr(0, model.size() - 1) + "9";
