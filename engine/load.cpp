@@ -15,9 +15,11 @@
 // never written as a different, plausible-looking amount.
 #include "engine/load.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
-#include <initializer_list>
 #include <string_view>
 
 #include "database/amountfield.h"
@@ -34,20 +36,68 @@ namespace {
 
 bool Is(double a, double b) { return CompareTolerant(a, b) == 0; }
 
-// What SETIN hands to FALOAD.
+// What SETIN hands to FALOAD. The texts are views of the record buffers or
+// of constants: FALOAD takes them at once, before any buffer changes.
 struct SetInValues {
-  std::string AdsText;
-  std::string MethodText;
-  std::string AltMethodText;
-  std::string PartialRetireText;
+  std::string_view AdsText;
+  std::string_view MethodText;
+  std::string_view AltMethodText;
+  std::string_view PartialRetireText;
   double MonthsOfYear = 0;
   double ItcBaseEntered = 0;
   double ExtendLifeFlag = 0;
 };
 SetInValues SETINOUT;
 
+// The text without its leading and trailing blanks and NULs: QPTRIM's
+// trimming, without making a string of it.
+std::string_view Trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\0')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+  return t;
+}
+
 // A one-character field that holds nothing: a blank, a NUL or no character.
-bool IsBlankField(const std::string& s) { return QPTRIM(s).empty(); }
+bool IsBlankField(std::string_view s) { return Trimmed(s).empty(); }
+
+// A text slot of the context takes its text. A slot that holds that text
+// already (most codes and flags are the same in every year of an asset) is
+// left as it is.
+void LoadText(std::string& slot, std::string_view text) {
+  if (!SameText(slot, text)) slot.assign(text);
+}
+
+// A code of up to three characters as one number: its length in the low
+// byte, its characters above. Two codes are the same text exactly when
+// their numbers are equal; a longer code gets a number no short code has.
+constexpr uint32_t CodeKey(std::string_view code) {
+  if (code.size() > 3) return 0xFFFFFFFFu;
+  uint32_t key = static_cast<uint32_t>(code.size());
+  for (std::size_t i = 0; i < code.size(); ++i)
+    key |= static_cast<uint32_t>(static_cast<unsigned char>(code[i])) << (8 * (i + 1));
+  return key;
+}
+
+// A list of codes, compared with a code's number one entry at a time.
+template <std::size_t N>
+struct CodeList {
+  uint32_t Keys[N];
+  bool Has(uint32_t key) const {
+    for (uint32_t k : Keys)
+      if (k == key) return true;
+    return false;
+  }
+};
+template <class... Codes>
+constexpr CodeList<sizeof...(Codes)> CodesOf(Codes... codes) {
+  return {{CodeKey(codes)...}};
+}
+
+// The method codes the load and the unload treat apart.
+constexpr auto RecoveryMethods = CodesOf("MCR", "MSL", "MDB", "ADS");          // MACRS and the alternative system
+constexpr auto MidQuarterMethods = CodesOf("MCR", "MSL", "MDB", "ADS", "SLS");  // with the mid-quarter convention
+constexpr auto SwitchMethods = CodesOf("200", "150", "125", "SYD", "SLS", "SYS");
+constexpr auto ForeignUseMethods = CodesOf("ACR", "SLA");
 
 // Fixed-length text assignment: left-justified, cut or blank-padded to the
 // field's length.
@@ -97,148 +147,153 @@ void PutUnrounded(AmountField& field, double value) {
 }
 
 // ---------------------------------------------------------------------------
-// The load: one entry per AssetValue slot that FALOAD fills, in slot order.
-struct LoadEntry {
-  int slot;
-  double (*value)();
-};
-
-template <class F>
-double Val(const F& field) {
-  return NumValue(field);
-}
-
-#define LOADTEXT(slot, rec, field) {slot, [] { return Val(rec.field); }}
-#define LOADINT(slot, rec, field) {slot, [] { return static_cast<double>(rec.field); }}
-
-const LoadEntry LoadTable[] = {
-    LOADINT(AV::InServiceDate, FAMethAsset, InServiceDate),
-    {AV::TaxYearBeginDate, [] { return TaxYearBeginDate; }},
-    {AV::TaxYearEndDate, [] { return TaxYearEndDate; }},
-    {AV::PeriodBeginDate, [] { return PeriodBeginDate; }},
-    {AV::PeriodEndDate, [] { return PeriodEndDate; }},
-    LOADTEXT(AV::RetiredSalvage, FARetAsset, RetiredSalvage),
-    LOADTEXT(AV::Cost, FAMethAsset, Cost),
-    LOADTEXT(AV::Salvage, FAMethAsset, Salvage),
-    LOADTEXT(AV::PriorAccumDepr, FAMethAsset, PriorAccumDepr),
-    LOADTEXT(AV::EnteredDepr, FAMethAsset, EnteredDepr),
-    LOADTEXT(AV::SaleExpense, FARetAsset, SaleExpense),
-    LOADTEXT(AV::TransferGain, FARetAsset, TransferGain),
-    LOADTEXT(AV::LifeMonths, FAMethAsset, LifeMonths),
-    LOADTEXT(AV::RemainingLifeMonths, FAMethAsset, RemainingLifeMonths),
-    LOADTEXT(AV::AdrRemainingMonths, FAMethAsset, Months304),
-    LOADTEXT(AV::FirstYearMonths, FAMethAsset, FirstYearMonths),
-    {AV::MonthsInTaxYear, [] { return SETINOUT.MonthsOfYear; }},
-    LOADINT(AV::RetireDate, FARetAsset, RetireDate),
-    LOADINT(AV::AdrRetireDate1, FAADRAsset, AdrRetireDate1),
-    LOADTEXT(AV::ListedLifeMonths, FA280FAsset, ListedLifeMonths),
-    LOADINT(AV::AdrRetireDate2, FAADRAsset, AdrRetireDate2),
-    LOADTEXT(AV::SaleProceeds, FARetAsset, SaleProceeds),
-    LOADTEXT(AV::AdrProceeds1, FAADRAsset, AdrProceeds1),
-    LOADTEXT(AV::AdrProceeds2, FAADRAsset, AdrProceeds2),
-    LOADTEXT(AV::RetiredCost, FARetAsset, RetiredCost),
-    LOADTEXT(AV::AdrRetiredCost1, FAADRAsset, AdrRetiredCost1),
-    LOADTEXT(AV::AdrRetiredCost2, FAADRAsset, AdrRetiredCost2),
-    LOADTEXT(AV::GainOverride, FARetAsset, GainOverride),
-    LOADTEXT(AV::AdrGainOverride1, FAADRAsset, AdrGainOverride1),
-    LOADTEXT(AV::AdrGainOverride2, FAADRAsset, AdrGainOverride2),
-    LOADTEXT(AV::SalvageShareOverride0, FAADRAsset, SalvageShareOverride0),
-    LOADTEXT(AV::SalvageShareOverride1, FAADRAsset, SalvageShareOverride1),
-    LOADTEXT(AV::SalvageShareOverride2, FAADRAsset, SalvageShareOverride2),
-    LOADTEXT(AV::AccumOverride, FARetAsset, AccumOverride),
-    LOADTEXT(AV::AdrAccumOverride1, FAADRAsset, AdrAccumOverride1),
-    LOADTEXT(AV::AdrAccumOverride2, FAADRAsset, AdrAccumOverride2),
-    LOADINT(AV::ItcEventDateEntered, FAITCAsset, ItcEventDate),
-    LOADINT(AV::ItcRecapturePctEntered, FAITCAsset, ItcRecapturePctEntered),
-    LOADTEXT(AV::ItcRecaptureEntered, FAITCAsset, ItcRecaptureEntered),
-    LOADINT(AV::ItcYearsHeldEntered, FAITCAsset, ItcYearsHeldEntered),
-    LOADTEXT(AV::ItcCreditEntered, FAITCAsset, ItcCreditEntered),
-    {AV::ItcBaseEntered, [] { return SETINOUT.ItcBaseEntered; }},
-    LOADINT(AV::ItcRatePctEntered, FAITCAsset, ItcRatePctEntered),
-    LOADTEXT(AV::InvestmentUsePct, FAMethAsset, InvestmentUsePct),
-    LOADTEXT(AV::BusinessUsePct, FAMethAsset, BusinessUsePct),
-    LOADTEXT(AV::QualifiedUsePct, FAMethAsset, QualifiedUsePct),
-    LOADTEXT(AV::Sec179Elected, FAMethAsset, Sec179Elected),
-    LOADTEXT(AV::Sec179Expense, FAMethAsset, Sec179Expense),
-    LOADTEXT(AV::RecaptureExclusion, FARetAsset, RecaptureExclusion),
-    LOADTEXT(AV::RecaptureOverride, FARetAsset, RecaptureOverride),
-    LOADTEXT(AV::AdrRecaptureOverride1, FAADRAsset, AdrRecaptureOverride1),
-    LOADTEXT(AV::AdrRecaptureOverride2, FAADRAsset, AdrRecaptureOverride2),
-    LOADTEXT(AV::ListedRemainingMonths, FA280FAsset, ListedRemainingMonths),
-    LOADTEXT(AV::Sec179Carryover, FAMethAsset, Sec179Carryover),
-    LOADTEXT(AV::TotalUnits, FAUPAsset, TotalUnits),
-    LOADTEXT(AV::PeriodUnits, FAUPAsset, PeriodUnits),
-    LOADTEXT(AV::PriorRetired, FAADRAsset, PriorRetired),
-    LOADTEXT(AV::PriorProceeds, FAADRAsset, PriorProceeds),
-    LOADTEXT(AV::AdrSwitchBase, FAMethAsset, Amount307),
-    LOADTEXT(AV::SalvageOption, FAADRAsset, SalvageOption),
-    LOADINT(AV::AdrNumber166, FAADRAsset, Number166),
-    LOADINT(AV::AdrNumber273, FAADRAsset, Number273),
-    LOADINT(AV::ItcElection, FAITCAsset, ItcElection),
-    {AV::PeriodMonths, [] { return PeriodMonths; }},
-    LOADINT(AV::MethodState, FAMethAsset, MethodState),
-    LOADINT(AV::YearInLife, FAMethAsset, YearInLife),
-    {AV::ExtendLifeFlag, [] { return SETINOUT.ExtendLifeFlag; }},
-    LOADTEXT(AV::PriorAccumFull, FAMethAsset, PriorAccumFull),
-    LOADTEXT(AV::AltItcCreditEntered, FAITCAsset, AltItcCreditEntered),
-    LOADTEXT(AV::AltPriorAccum, FALaserAsset, AltPriorAccum),
-    LOADTEXT(AV::BuiltInGain, FARetAsset, BuiltInGain),
-    LOADTEXT(AV::BigEntered, FARetAsset, BigEntered),
-    LOADTEXT(AV::BigGainOverride, FARetAsset, BigGainOverride),
-    LOADTEXT(AV::RecaptureBaseOverride, FALaserAsset, RecaptureBaseOverride),
-    LOADTEXT(AV::AltPriorAccumFull, FA280FAsset, AltPriorAccumFull),
-    LOADINT(AV::AdrLifeAdjusted, FAADRAsset, AdrLifeAdjusted),
-    LOADINT(AV::AcrsFlag, FAMethAsset, Number324),
-    LOADTEXT(AV::BonusRateElected, FAMethAsset, BonusRateElected),
-    LOADINT(AV::AcquiredDate, FAMethAsset, AcquiredDate),
-    LOADTEXT(AV::BonusRatePct, FAMethAsset, BonusRatePct),
-    LOADTEXT(AV::BonusAmount, FAMethAsset, BonusAmount),
-    LOADTEXT(AV::BonusFull, FAMethAsset, BonusFull),
-};
-
-#undef LOADTEXT
-#undef LOADINT
+// The load: one entry per AssetValue slot that FALOAD fills, in slot order:
+// an amount field read as its number, an integer field, or a value the
+// caller or SETIN gives. FALOAD expands the list into one assignment each.
+#define FWD_LOAD_VALUES(AMOUNT, INT, GIVEN) \
+  INT(AV::InServiceDate, FAMethAsset, InServiceDate) \
+  GIVEN(AV::TaxYearBeginDate, TaxYearBeginDate) \
+  GIVEN(AV::TaxYearEndDate, TaxYearEndDate) \
+  GIVEN(AV::PeriodBeginDate, PeriodBeginDate) \
+  GIVEN(AV::PeriodEndDate, PeriodEndDate) \
+  AMOUNT(AV::RetiredSalvage, FARetAsset, RetiredSalvage) \
+  AMOUNT(AV::Cost, FAMethAsset, Cost) \
+  AMOUNT(AV::Salvage, FAMethAsset, Salvage) \
+  AMOUNT(AV::PriorAccumDepr, FAMethAsset, PriorAccumDepr) \
+  AMOUNT(AV::EnteredDepr, FAMethAsset, EnteredDepr) \
+  AMOUNT(AV::SaleExpense, FARetAsset, SaleExpense) \
+  AMOUNT(AV::TransferGain, FARetAsset, TransferGain) \
+  AMOUNT(AV::LifeMonths, FAMethAsset, LifeMonths) \
+  AMOUNT(AV::RemainingLifeMonths, FAMethAsset, RemainingLifeMonths) \
+  AMOUNT(AV::AdrRemainingMonths, FAMethAsset, Months304) \
+  AMOUNT(AV::FirstYearMonths, FAMethAsset, FirstYearMonths) \
+  GIVEN(AV::MonthsInTaxYear, SETINOUT.MonthsOfYear) \
+  INT(AV::RetireDate, FARetAsset, RetireDate) \
+  INT(AV::AdrRetireDate1, FAADRAsset, AdrRetireDate1) \
+  AMOUNT(AV::ListedLifeMonths, FA280FAsset, ListedLifeMonths) \
+  INT(AV::AdrRetireDate2, FAADRAsset, AdrRetireDate2) \
+  AMOUNT(AV::SaleProceeds, FARetAsset, SaleProceeds) \
+  AMOUNT(AV::AdrProceeds1, FAADRAsset, AdrProceeds1) \
+  AMOUNT(AV::AdrProceeds2, FAADRAsset, AdrProceeds2) \
+  AMOUNT(AV::RetiredCost, FARetAsset, RetiredCost) \
+  AMOUNT(AV::AdrRetiredCost1, FAADRAsset, AdrRetiredCost1) \
+  AMOUNT(AV::AdrRetiredCost2, FAADRAsset, AdrRetiredCost2) \
+  AMOUNT(AV::GainOverride, FARetAsset, GainOverride) \
+  AMOUNT(AV::AdrGainOverride1, FAADRAsset, AdrGainOverride1) \
+  AMOUNT(AV::AdrGainOverride2, FAADRAsset, AdrGainOverride2) \
+  AMOUNT(AV::SalvageShareOverride0, FAADRAsset, SalvageShareOverride0) \
+  AMOUNT(AV::SalvageShareOverride1, FAADRAsset, SalvageShareOverride1) \
+  AMOUNT(AV::SalvageShareOverride2, FAADRAsset, SalvageShareOverride2) \
+  AMOUNT(AV::AccumOverride, FARetAsset, AccumOverride) \
+  AMOUNT(AV::AdrAccumOverride1, FAADRAsset, AdrAccumOverride1) \
+  AMOUNT(AV::AdrAccumOverride2, FAADRAsset, AdrAccumOverride2) \
+  INT(AV::ItcEventDateEntered, FAITCAsset, ItcEventDate) \
+  INT(AV::ItcRecapturePctEntered, FAITCAsset, ItcRecapturePctEntered) \
+  AMOUNT(AV::ItcRecaptureEntered, FAITCAsset, ItcRecaptureEntered) \
+  INT(AV::ItcYearsHeldEntered, FAITCAsset, ItcYearsHeldEntered) \
+  AMOUNT(AV::ItcCreditEntered, FAITCAsset, ItcCreditEntered) \
+  GIVEN(AV::ItcBaseEntered, SETINOUT.ItcBaseEntered) \
+  INT(AV::ItcRatePctEntered, FAITCAsset, ItcRatePctEntered) \
+  AMOUNT(AV::InvestmentUsePct, FAMethAsset, InvestmentUsePct) \
+  AMOUNT(AV::BusinessUsePct, FAMethAsset, BusinessUsePct) \
+  AMOUNT(AV::QualifiedUsePct, FAMethAsset, QualifiedUsePct) \
+  AMOUNT(AV::Sec179Elected, FAMethAsset, Sec179Elected) \
+  AMOUNT(AV::Sec179Expense, FAMethAsset, Sec179Expense) \
+  AMOUNT(AV::RecaptureExclusion, FARetAsset, RecaptureExclusion) \
+  AMOUNT(AV::RecaptureOverride, FARetAsset, RecaptureOverride) \
+  AMOUNT(AV::AdrRecaptureOverride1, FAADRAsset, AdrRecaptureOverride1) \
+  AMOUNT(AV::AdrRecaptureOverride2, FAADRAsset, AdrRecaptureOverride2) \
+  AMOUNT(AV::ListedRemainingMonths, FA280FAsset, ListedRemainingMonths) \
+  AMOUNT(AV::Sec179Carryover, FAMethAsset, Sec179Carryover) \
+  AMOUNT(AV::TotalUnits, FAUPAsset, TotalUnits) \
+  AMOUNT(AV::PeriodUnits, FAUPAsset, PeriodUnits) \
+  AMOUNT(AV::PriorRetired, FAADRAsset, PriorRetired) \
+  AMOUNT(AV::PriorProceeds, FAADRAsset, PriorProceeds) \
+  AMOUNT(AV::AdrSwitchBase, FAMethAsset, Amount307) \
+  AMOUNT(AV::SalvageOption, FAADRAsset, SalvageOption) \
+  INT(AV::AdrNumber166, FAADRAsset, Number166) \
+  INT(AV::AdrNumber273, FAADRAsset, Number273) \
+  INT(AV::ItcElection, FAITCAsset, ItcElection) \
+  GIVEN(AV::PeriodMonths, PeriodMonths) \
+  INT(AV::MethodState, FAMethAsset, MethodState) \
+  INT(AV::YearInLife, FAMethAsset, YearInLife) \
+  GIVEN(AV::ExtendLifeFlag, SETINOUT.ExtendLifeFlag) \
+  AMOUNT(AV::PriorAccumFull, FAMethAsset, PriorAccumFull) \
+  AMOUNT(AV::AltItcCreditEntered, FAITCAsset, AltItcCreditEntered) \
+  AMOUNT(AV::AltPriorAccum, FALaserAsset, AltPriorAccum) \
+  AMOUNT(AV::BuiltInGain, FARetAsset, BuiltInGain) \
+  AMOUNT(AV::BigEntered, FARetAsset, BigEntered) \
+  AMOUNT(AV::BigGainOverride, FARetAsset, BigGainOverride) \
+  AMOUNT(AV::RecaptureBaseOverride, FALaserAsset, RecaptureBaseOverride) \
+  AMOUNT(AV::AltPriorAccumFull, FA280FAsset, AltPriorAccumFull) \
+  INT(AV::AdrLifeAdjusted, FAADRAsset, AdrLifeAdjusted) \
+  INT(AV::AcrsFlag, FAMethAsset, Number324) \
+  AMOUNT(AV::BonusRateElected, FAMethAsset, BonusRateElected) \
+  INT(AV::AcquiredDate, FAMethAsset, AcquiredDate) \
+  AMOUNT(AV::BonusRatePct, FAMethAsset, BonusRatePct) \
+  AMOUNT(AV::BonusAmount, FAMethAsset, BonusAmount) \
+  AMOUNT(AV::BonusFull, FAMethAsset, BonusFull)
 
 // The text slots 10 to 36 that come straight from a field (slots 11 and 12
 // come from SETIN, 37 has its fallback).
-struct TextLoadEntry {
-  int slot;
-  const std::string& (*text)();
-};
+#define FWD_LOAD_TEXTS(TEXT) \
+  TEXT(AT::RetireKind, FARetAsset, RetireKind) \
+  TEXT(AT::BonusElectOut, FAMethAsset, BonusElectOut) \
+  TEXT(AT::VehicleKind, FAMethAsset, VehicleKind) \
+  TEXT(AT::ManualDeprFlag, FAMethAsset, ManualDeprFlag) \
+  TEXT(AT::RetSalvageFlag, FARetAsset, RetSalvageFlag) \
+  TEXT(AT::RetFlag36, FARetAsset, Flag36) \
+  TEXT(AT::GainOverrideFlag, FARetAsset, GainOverrideFlag) \
+  TEXT(AT::RecaptureOverrideFlag, FARetAsset, RecaptureOverrideFlag) \
+  TEXT(AT::RetFlag39, FARetAsset, Flag39) \
+  TEXT(AT::BigOverrideFlag, FARetAsset, BigOverrideFlag) \
+  TEXT(AT::BigGainOverrideFlag, FAITCAsset, BigGainOverrideFlag) \
+  TEXT(AT::ItcBaseFlag, FAITCAsset, ItcBaseFlag) \
+  TEXT(AT::ItcFlag26, FAITCAsset, Flag26) \
+  TEXT(AT::ItcFlag27, FAITCAsset, Flag27) \
+  TEXT(AT::ItcFlag28, FAITCAsset, Flag28) \
+  TEXT(AT::ItcFlag29, FAITCAsset, Flag29) \
+  TEXT(AT::ItcFlag30, FAITCAsset, Flag30) \
+  TEXT(AT::RecaptureBaseOverrideFlag, FALaserAsset, RecaptureBaseOverrideFlag) \
+  TEXT(AT::AdrFlag23, FAADRAsset, Flag23) \
+  TEXT(AT::AdrFlag24, FAADRAsset, Flag24) \
+  TEXT(AT::AdrAccumOverrideFlag1, FAADRAsset, AdrAccumOverrideFlag1) \
+  TEXT(AT::AdrAccumOverrideFlag2, FAADRAsset, AdrAccumOverrideFlag2) \
+  TEXT(AT::AdrGainOverrideFlag1, FAADRAsset, AdrGainOverrideFlag1) \
+  TEXT(AT::AdrGainOverrideFlag2, FAADRAsset, AdrGainOverrideFlag2) \
+  TEXT(AT::AdrRecaptureOverrideFlag1, FAADRAsset, AdrRecaptureOverrideFlag1) \
+  TEXT(AT::AdrRecaptureOverrideFlag2, FAADRAsset, AdrRecaptureOverrideFlag2) \
+  TEXT(AT::PriorMethodCode, FAMethAsset, Code88)
 
-#define TEXTFIELD(slot, rec, field) {slot, []() -> const std::string& { return rec.field; }}
+// The other text slots FALOAD writes for every asset.
+constexpr int OwnTextSlots[] = {AT::EntityKind,     AT::AdsElectFlag, AT::MethodCode,      AT::ConventionCode,
+                                AT::MidQuarterFlag, AT::PropertyType, AT::ItcCode,         AT::ForeignUseFlag,
+                                AT::SwitchCode,     AT::ListedAltMethod, AT::PartialRetireFlag,
+                                AT::EnterpriseZoneFlag};
 
-const TextLoadEntry TextLoadTable[] = {
-    TEXTFIELD(AT::RetireKind, FARetAsset, RetireKind),
-    TEXTFIELD(AT::BonusElectOut, FAMethAsset, BonusElectOut),
-    TEXTFIELD(AT::VehicleKind, FAMethAsset, VehicleKind),
-    TEXTFIELD(AT::ManualDeprFlag, FAMethAsset, ManualDeprFlag),
-    TEXTFIELD(AT::RetSalvageFlag, FARetAsset, RetSalvageFlag),
-    TEXTFIELD(AT::RetFlag36, FARetAsset, Flag36),
-    TEXTFIELD(AT::GainOverrideFlag, FARetAsset, GainOverrideFlag),
-    TEXTFIELD(AT::RecaptureOverrideFlag, FARetAsset, RecaptureOverrideFlag),
-    TEXTFIELD(AT::RetFlag39, FARetAsset, Flag39),
-    TEXTFIELD(AT::BigOverrideFlag, FARetAsset, BigOverrideFlag),
-    TEXTFIELD(AT::BigGainOverrideFlag, FAITCAsset, BigGainOverrideFlag),
-    TEXTFIELD(AT::ItcBaseFlag, FAITCAsset, ItcBaseFlag),
-    TEXTFIELD(AT::ItcFlag26, FAITCAsset, Flag26),
-    TEXTFIELD(AT::ItcFlag27, FAITCAsset, Flag27),
-    TEXTFIELD(AT::ItcFlag28, FAITCAsset, Flag28),
-    TEXTFIELD(AT::ItcFlag29, FAITCAsset, Flag29),
-    TEXTFIELD(AT::ItcFlag30, FAITCAsset, Flag30),
-    TEXTFIELD(AT::RecaptureBaseOverrideFlag, FALaserAsset, RecaptureBaseOverrideFlag),
-    TEXTFIELD(AT::AdrFlag23, FAADRAsset, Flag23),
-    TEXTFIELD(AT::AdrFlag24, FAADRAsset, Flag24),
-    TEXTFIELD(AT::AdrAccumOverrideFlag1, FAADRAsset, AdrAccumOverrideFlag1),
-    TEXTFIELD(AT::AdrAccumOverrideFlag2, FAADRAsset, AdrAccumOverrideFlag2),
-    TEXTFIELD(AT::AdrGainOverrideFlag1, FAADRAsset, AdrGainOverrideFlag1),
-    TEXTFIELD(AT::AdrGainOverrideFlag2, FAADRAsset, AdrGainOverrideFlag2),
-    TEXTFIELD(AT::AdrRecaptureOverrideFlag1, FAADRAsset, AdrRecaptureOverrideFlag1),
-    TEXTFIELD(AT::AdrRecaptureOverrideFlag2, FAADRAsset, AdrRecaptureOverrideFlag2),
-    TEXTFIELD(AT::PriorMethodCode, FAMethAsset, Code88),
-};
-
-#undef TEXTFIELD
+// Whether FALOAD writes a text slot for every asset: such a slot is written
+// over (LoadText); every other slot is cleared, so that no text of the
+// asset or year before stays behind.
+constexpr auto LoadedTextSlots = [] {
+  std::array<bool, AssetTextBound + 1> loaded{};
+  for (int slot : OwnTextSlots) loaded[slot] = true;
+#define LOADED(slot, rec, field) loaded[slot] = true;
+  FWD_LOAD_TEXTS(LOADED)
+#undef LOADED
+  return loaded;
+}();
+constexpr std::size_t ClearedTextCount = [] {
+  std::size_t n = 0;
+  for (bool loaded : LoadedTextSlots) n += loaded ? 0 : 1;
+  return n;
+}();
+constexpr auto ClearedTextSlots = [] {
+  std::array<int, ClearedTextCount> cleared{};
+  std::size_t n = 0;
+  for (int slot = 0; slot <= AssetTextBound; ++slot)
+    if (!LoadedTextSlots[slot]) cleared[n++] = slot;
+  return cleared;
+}();
 
 // ---------------------------------------------------------------------------
 // The unload: one entry per field written, in the order of its kind.
@@ -392,14 +447,6 @@ const UnloadEntry LaserAmounts[] = {
 #undef SLOT
 #undef FIELD
 
-// The codes as views: their lengths are known where they are written, and a
-// code of another length is passed without comparing its characters.
-bool IsOneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
-  for (std::string_view c : codes)
-    if (SameText(code, c)) return true;
-  return false;
-}
-
 // A single letter "A" to "F".
 bool IsAcrsLetter(const std::string& code) {
   return code.size() == 1 && code[0] >= 'A' && code[0] <= 'F';
@@ -407,10 +454,10 @@ bool IsAcrsLetter(const std::string& code) {
 
 void UnloadMethod() {
   SETOUT();
-  const std::string& method = AssetText[AT::MethodCode];
-  if (IsOneOf(method, {"MCR", "MSL", "MDB", "ADS"})) LSet(FAMethAsset.SwitchCode, " ");
+  const uint32_t method = CodeKey(AssetText[AT::MethodCode]);
+  if (RecoveryMethods.Has(method)) LSet(FAMethAsset.SwitchCode, " ");
   LSet(FAMethAsset.MidQuarterFlag, AssetText[AT::MidQuarterFlag]);
-  if (!IsOneOf(method, {"ACR", "SLA"})) LSet(FAMethAsset.Flag34, " ");
+  if (!ForeignUseMethods.Has(method)) LSet(FAMethAsset.Flag34, " ");
   RunUnload(MethAmountsFirst);
   FAMethAsset.MonthsInTaxYear = RoundToInt16(AssetValue[AV::MonthsInTaxYear]);
   PutAmount(FAMethAsset.FirstYearMonths, AssetValue[AV::FirstYearMonths], 0);
@@ -430,7 +477,7 @@ void UnloadMethod() {
   FAMethAsset.YearInLife = RoundToInt16(AssetValue[AV::YearInLife]);
   RunUnload(MethAdrAmounts);
   FAMethAsset.Number138 = 0;
-  if (AssetText[AT::EnterpriseZoneFlag] == "R") LSet(FAMethAsset.EnterpriseZoneFlag, " ");
+  if (SameText(AssetText[AT::EnterpriseZoneFlag], "R")) LSet(FAMethAsset.EnterpriseZoneFlag, " ");
 }
 
 void UnloadRetirement() {
@@ -497,13 +544,15 @@ void SETIN() {
   TRACEPROC("FADEPR1/SETIN");
   SETINOUT = SetInValues{};
 
-  RoundPlaces = FAHeader.WholeUnitsFlag == "Y" ? 0 : 2;
+  RoundPlaces = SameText(FAHeader.WholeUnitsFlag, "Y") ? 0 : 2;
 
   // Units of production: total units missing means units left plus units of
   // the period.
   if (Is(NumValue(FAUPAsset.TotalUnits), 0)) {
     const double total = NumValue(FAUPAsset.Amount137) + NumValue(FAUPAsset.PeriodUnits);
-    RSet(FAUPAsset.TotalUnits, NumTextTrim(total));
+    // The total's text right-justified; the field takes it without building
+    // it where it fits (a text too long is cut on the right as before).
+    if (!FAUPAsset.TotalUnits.SetFitting(total, -1)) RSet(FAUPAsset.TotalUnits, NumTextTrim(total));
   }
   const double totalUnits = NumValue(FAUPAsset.TotalUnits);
   // No units at all: no share of them, never the share of the asset or
@@ -513,13 +562,13 @@ void SETIN() {
   // Whether depreciation may run a tax year past the end of the life: the
   // asset's own flag, or the entity's when the asset has none.
   if (IsBlankField(FAMethAsset.Flag32))
-    SETINOUT.ExtendLifeFlag = FAHeader.Flag80 == "Y" ? 1 : 2;
+    SETINOUT.ExtendLifeFlag = SameText(FAHeader.Flag80, "Y") ? 1 : 2;
   else
-    SETINOUT.ExtendLifeFlag = FAMethAsset.Flag32 == "Y" ? 1 : 2;
+    SETINOUT.ExtendLifeFlag = SameText(FAMethAsset.Flag32, "Y") ? 1 : 2;
 
   SETINOUT.MethodText = FAMethAsset.MethodCode;
-  SETINOUT.AltMethodText = QPTRIM(FA280FAsset.ListedAltMethod);
-  SETINOUT.AdsText.clear();
+  SETINOUT.AltMethodText = Trimmed(FA280FAsset.ListedAltMethod);
+  SETINOUT.AdsText = {};
 
   SETINOUT.MonthsOfYear = FAMethAsset.Number296 != 0 ? FAMethAsset.Number296 : DefaultTaxYearMonths;
 
@@ -529,10 +578,10 @@ void SETIN() {
   SETINOUT.PartialRetireText = FARetAsset.Number141 == 1 ? "Y" : "N";
 
   if (!Is(NumValue(FAMethAsset.Months319), 0) && Is(NumValue(FA280FAsset.ListedLifeMonths), 0))
-    RSet(FA280FAsset.ListedLifeMonths, QPTRIM(FAMethAsset.Months319));
+    RSet(FA280FAsset.ListedLifeMonths, Trimmed(FAMethAsset.Months319));
 
   const double itcBase = NumValue(FAITCAsset.Amount137);
-  if (!Is(itcBase, 0) || FAITCAsset.ItcBaseFlag == "X")
+  if (!Is(itcBase, 0) || SameText(FAITCAsset.ItcBaseFlag, "X"))
     SETINOUT.ItcBaseEntered = itcBase;
   else
     SETINOUT.ItcBaseEntered = NumValue(FAITCAsset.Amount193);
@@ -548,56 +597,66 @@ void SETIN() {
   if (CompareTolerant(NumValue(FAMethAsset.BusinessUsePct), 50) <= 0 &&
       CompareTolerant(NumValue(FAMethAsset.QualifiedUsePct), 50) > 0 &&
       !Is(NumValue(FAMethAsset.Sec179Saved), 0)) {
-    RSet(FAMethAsset.Sec179Expense, QPTRIM(FAMethAsset.Sec179Saved));
+    RSet(FAMethAsset.Sec179Expense, Trimmed(FAMethAsset.Sec179Saved));
   }
 }
 
 void FALOAD() {
   TRACEPROC("FADEPR1/FALOAD");
-  for (double& v : AssetValue) v = 0;
-  for (std::string& t : AssetText) t.clear();
+  std::memset(AssetValue, 0, sizeof AssetValue);  // every number 0 (+0.0)
+  for (int slot : ClearedTextSlots) AssetText[slot].clear();
 
   SETIN();
 
-  AssetText[AT::EntityKind] = FAHeader.EntityKind;
-  AssetText[AT::AdsElectFlag] = SETINOUT.AdsText;
-  AssetText[AT::MethodCode] = SETINOUT.MethodText;
-  AssetText[AT::ConventionCode] = FAMethAsset.ConventionCode;
+  LoadText(AssetText[AT::EntityKind], FAHeader.EntityKind);
+  LoadText(AssetText[AT::AdsElectFlag], SETINOUT.AdsText);
+  LoadText(AssetText[AT::MethodCode], SETINOUT.MethodText);
+  LoadText(AssetText[AT::ConventionCode], FAMethAsset.ConventionCode);
 
   // Mid-quarter convention: the book's determination for an asset placed in
   // service in the book's current tax year, else the asset's stored flag.
-  const std::string& method = AssetText[AT::MethodCode];
-  if (IsOneOf(method, {"MCR", "MSL", "MDB", "ADS", "SLS"}) &&
-      IsAcrsLetter(AssetText[AT::ConventionCode])) {
+  const uint32_t method = CodeKey(AssetText[AT::MethodCode]);
+  if (MidQuarterMethods.Has(method) && IsAcrsLetter(AssetText[AT::ConventionCode])) {
     const double pis = FAMethAsset.InServiceDate;
     const bool valid = CompareTolerant(CMDateComp(pis), -1) != 0;
     const double julian = CMToJulian(pis);
     const bool inCurrentYear = valid && CompareTolerant(julian, CurrentYearBeginJulian) >= 0 &&
                                CompareTolerant(julian, CurrentYearEndJulian) <= 0;
-    AssetText[AT::MidQuarterFlag] = inCurrentYear ? EntityText[ET::BookMidQuarterFlag]
-                                                  : FAMethAsset.MidQuarterFlag;
+    LoadText(AssetText[AT::MidQuarterFlag],
+             inCurrentYear ? EntityText[ET::BookMidQuarterFlag] : FAMethAsset.MidQuarterFlag);
   } else {
-    AssetText[AT::MidQuarterFlag] = "N";
+    LoadText(AssetText[AT::MidQuarterFlag], "N");
   }
 
-  AssetText[AT::PropertyType] = FAMethAsset.PropertyType;
-  AssetText[AT::ItcCode] = QPTRIM(FAITCAsset.ItcCode);
-  AssetText[AT::ForeignUseFlag] = FAMethAsset.Flag34;
+  LoadText(AssetText[AT::PropertyType], FAMethAsset.PropertyType);
+  LoadText(AssetText[AT::ItcCode], Trimmed(FAITCAsset.ItcCode));
+  LoadText(AssetText[AT::ForeignUseFlag], FAMethAsset.Flag34);
 
-  // The switch code of the conventional methods, or the entity's default.
-  if (IsOneOf(method, {"200", "150", "125", "SYD", "SLS", "SYS"})) {
-    AssetText[AT::SwitchCode] =
-        IsBlankField(FAMethAsset.SwitchCode) ? FAHeader.DefaultSwitchCode : FAMethAsset.SwitchCode;
+  // The switch code of the conventional methods, or the entity's default;
+  // none for the other methods.
+  if (SwitchMethods.Has(method)) {
+    LoadText(AssetText[AT::SwitchCode],
+             IsBlankField(FAMethAsset.SwitchCode) ? FAHeader.DefaultSwitchCode : FAMethAsset.SwitchCode);
+  } else {
+    AssetText[AT::SwitchCode].clear();
   }
 
-  for (const TextLoadEntry& e : TextLoadTable) AssetText[e.slot] = e.text();
-  AssetText[AT::ListedAltMethod] = SETINOUT.AltMethodText;
-  AssetText[AT::PartialRetireFlag] = SETINOUT.PartialRetireText;
-  AssetText[AT::EnterpriseZoneFlag] = IsBlankField(FAMethAsset.EnterpriseZoneFlag)
-                                          ? FAHeader.DefaultZoneFlag
-                                          : FAMethAsset.EnterpriseZoneFlag;
+#define LOADTEXT(slot, rec, field) LoadText(AssetText[slot], rec.field);
+  FWD_LOAD_TEXTS(LOADTEXT)
+#undef LOADTEXT
+  LoadText(AssetText[AT::ListedAltMethod], SETINOUT.AltMethodText);
+  LoadText(AssetText[AT::PartialRetireFlag], SETINOUT.PartialRetireText);
+  LoadText(AssetText[AT::EnterpriseZoneFlag], IsBlankField(FAMethAsset.EnterpriseZoneFlag)
+                                                  ? FAHeader.DefaultZoneFlag
+                                                  : FAMethAsset.EnterpriseZoneFlag);
 
-  for (const LoadEntry& e : LoadTable) AssetValue[e.slot] = e.value();
+#define LOADAMOUNT(slot, rec, field) AssetValue[slot] = NumValue(rec.field);
+#define LOADINT(slot, rec, field) AssetValue[slot] = static_cast<double>(rec.field);
+#define LOADGIVEN(slot, value) AssetValue[slot] = value;
+  FWD_LOAD_VALUES(LOADAMOUNT, LOADINT, LOADGIVEN)
+#undef LOADAMOUNT
+#undef LOADINT
+#undef LOADGIVEN
 }
 
 void SETOUT() {

@@ -2,7 +2,11 @@
 // results back into the record buffers.
 #include "engine/load.h"
 
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "database/records.h"
 #include "database/runtime/trace.h"
@@ -27,6 +31,11 @@ class LoadTest : public EngineTest {
     ResetFARecords();
     MODERROR = 0;
     ZZLASTERR = 0;
+  }
+  // Every text slot of the context holding text, every number value.
+  static void ResetContextTo(const std::string& text, double value) {
+    for (std::string& t : AssetText) t = text;
+    for (double& v : AssetValue) v = value;
   }
   // A 5-year MACRS asset with every method-record input filled.
   void FillMethodRecord() {
@@ -230,6 +239,47 @@ TEST_F(LoadTest, FlagsAndTheirFallbacks) {
   FAITCAsset.ItcBaseFlag = "X";  // an entered base of 0 that counts
   FALOAD();
   EXPECT_EQ(AssetValue[AV::ItcBaseEntered], 0);
+}
+
+// Whatever the context held before (another asset's load, the engine's
+// results), the load leaves the same context: no text or number of before
+// stays behind, and a slot that held a text of the length of its new one,
+// or the new one itself, holds the new one.
+TEST_F(LoadTest, TheLoadIsTheSameWhateverTheContextHeld) {
+  CurrentYearBeginJulian = CMToJulian(1011991);
+  CurrentYearEndJulian = CMToJulian(12311991);
+  EntityText[ET::BookMidQuarterFlag] = "Y";
+  FillMethodRecord();
+  FAITCAsset.ItcCode = " U";
+  FA280FAsset.ListedAltMethod = "SL ";
+  FARetAsset.RetireKind = "S";
+  FAADRAsset.Flag23 = "Y";
+  for (const char* method : {"MCR", "200", "SLM", "SLS", ""}) {
+    SCOPED_TRACE(method);
+    FAMethAsset.MethodCode = method;
+    ResetContextTo("", 0);
+    FALOAD();
+    std::vector<std::string> texts(std::begin(AssetText), std::end(AssetText));
+    std::vector<double> values(std::begin(AssetValue), std::end(AssetValue));
+    const std::string sameLength[] = {"", "Q", "QQQQ", "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"};
+    for (const std::string& junk : sameLength) {
+      ResetContextTo(junk, 7.5);
+      FALOAD();
+      for (int slot = 0; slot <= AssetTextBound; ++slot)
+        EXPECT_EQ(AssetText[slot], texts[static_cast<size_t>(slot)]) << "text slot " << slot << " '" << junk << "'";
+      for (int slot = 0; slot <= AssetValueBound; ++slot)
+        EXPECT_EQ(std::bit_cast<uint64_t>(AssetValue[slot]), std::bit_cast<uint64_t>(values[static_cast<size_t>(slot)]))
+            << "value slot " << slot;
+    }
+    // Every slot holding a text of its new text's length, and every slot
+    // holding its new text already.
+    for (int slot = 0; slot <= AssetTextBound; ++slot)
+      AssetText[slot] = std::string(texts[static_cast<size_t>(slot)].size(), '#');
+    FALOAD();
+    for (int slot = 0; slot <= AssetTextBound; ++slot) EXPECT_EQ(AssetText[slot], texts[static_cast<size_t>(slot)]);
+    FALOAD();
+    for (int slot = 0; slot <= AssetTextBound; ++slot) EXPECT_EQ(AssetText[slot], texts[static_cast<size_t>(slot)]);
+  }
 }
 
 TEST_F(LoadTest, MethodRecordRoundTrip) {
