@@ -2,6 +2,7 @@
 #include "projection/project.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "database/btrieve.h"
@@ -104,12 +105,17 @@ void ClearDetailArrays() {
 // record buffers still hold the asset and book projected before, and the
 // engine loads every kind (a section 179 asset without its listed-property
 // records would otherwise start from another asset's alternative amounts).
+//
+// Set from one blank record of the kind (built once), field by field in the
+// buffer's own storage; its amounts are read once, so that the buffer
+// carries the number their blank text reads as and the engine load does not
+// read it again. A field that already holds the blank's text is left as it
+// is (an amount's number is always the one its text reads as): most fields
+// of the kinds an asset does not have stay blank from one asset to the
+// next, and comparing a short text costs less than copying it. The record
+// class and sub-type stay, so that the buffer keeps naming its kind.
 template <class R>
-void EmptyRecord(R& rec) {
-  // Copied from one blank record of the kind (built once): the copy reuses
-  // the buffer's storage, a new record would allocate its long texts. Its
-  // amounts are read once, so that the copies carry the number their blank
-  // text reads as and the engine load does not read it again.
+const R& BlankOf() {
   static const R blank = [] {
     R r;
     const FALayout<R>& layout = FALayoutOf<R>();
@@ -117,11 +123,51 @@ void EmptyRecord(R& rec) {
       if (layout.Fields[i].Enc == FAEnc::PKD) (void)NumValue(r.*layout.Fields[i].Amount);
     return r;
   }();
-  std::string recordClass = rec.RecordClass, subType = rec.SubType;
-  rec = blank;
-  rec.RecordClass = std::move(recordClass);
-  rec.SubType = std::move(subType);
+  return blank;
 }
+// The blank's texts are Width characters long, as the record's members are
+// made.
+template <size_t Width, class Field>
+inline bool SameBlank(const Field& field, const Field& blank) {
+  return field.size() == Width && std::memcmp(field.data(), blank.data(), Width) == 0;
+}
+constexpr bool NamesTheKind(std::string_view field) { return field == "RecordClass" || field == "SubType"; }
+#define PJ_BLANK_TXT(Name, Width) \
+  if (!SameBlank<Width>(rec.Name, blank.Name)) rec.Name = blank.Name;
+#define PJ_BLANK_PKD(Name, Width) \
+  if (!SameBlank<Width>(rec.Name, blank.Name)) rec.Name = blank.Name;
+#define PJ_BLANK_I32(Name, Width) rec.Name = blank.Name;
+#define PJ_BLANK_I16(Name, Width) rec.Name = blank.Name;
+#define PJ_BLANK_FIL(Name, Width)
+#define PJ_BLANK(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) \
+  if constexpr (!NamesTheKind(#Name)) {                             \
+    PJ_BLANK_##Enc(Name, Width)                                     \
+  }
+#define PJ_EMPTY_KIND(R, Fields) \
+  void EmptyRecord(R& rec) {          \
+    const R& blank = BlankOf<R>();    \
+    Fields(PJ_BLANK)                  \
+  }
+PJ_EMPTY_KIND(FA280FAssetRec, FA280FASSET_FIELDS)
+PJ_EMPTY_KIND(FARetAssetRec, FARETASSET_FIELDS)
+PJ_EMPTY_KIND(FAITCAssetRec, FAITCASSET_FIELDS)
+PJ_EMPTY_KIND(FALaserAssetRec, FALASERASSET_FIELDS)
+PJ_EMPTY_KIND(FAUPAssetRec, FAUPASSET_FIELDS)
+PJ_EMPTY_KIND(FAADRAssetRec, FAADRASSET_FIELDS)
+// The resets of the detail records before the asset's book is read. They
+// come after the method record's read, which touches no other buffer: its
+// presence flags then leave out each reset whose every field the emptying
+// of the absent kinds sets again (the listed-property reset also resets
+// fields of the laser record, the ADR reset one of the retirement record).
+// Without a method record every reset is made.
+void ResetDetailRecords(bool methodRead) {
+  const auto& M = FAMethAsset;
+  if (!methodRead || M.Has280FRecord > 0 || M.HasLaserRecord > 0) ResetSubRecord("280f");
+  if (!methodRead || M.HasItcRecord > 0) ResetSubRecord("itc");
+  if (!methodRead || M.HasRetRecord > 0) ResetSubRecord("ret");
+  if (!methodRead || M.HasAdrRecord > 0 || M.HasRetRecord > 0) ResetSubRecord("adr");
+}
+
 void EmptyAbsentDetailRecords() {
   const auto& M = FAMethAsset;
   if (M.Has280FRecord <= 0) EmptyRecord(FA280FAsset);
@@ -377,12 +423,9 @@ int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefo
   retiredBefore = false;
   SetText(FAMethAsset.BookCode, bookCode);
   FAMethAsset.AssetNumber = FAMasterAsset.AssetNumber;
-  ResetSubRecord("280f");
-  ResetSubRecord("itc");
-  ResetSubRecord("ret");
-  ResetSubRecord("adr");
 
   const int status = GetFAMethAsset(FAFile.Slot, "=", 0, FAKeyNumber);
+  ResetDetailRecords(status == 0);
   if (status != 0) return NoteReadFailure(status, bookCode);
 
   RecordsToArrays("asset");
