@@ -159,10 +159,10 @@ double CMYrInLife(const std::string& convention, double pis, double first, doubl
   double y = l.year - p.year + 1;
   // Placed in service in a tax year that ends in the following calendar year.
   if (CompareTolerant(p.month, l.month) > 0) y = y - 1;
-  if (convention == "1") {
+  if (SameText(convention, "1")) {
     // After the 15th of the tax year's last month the life starts next year.
     if (CompareTolerant(p.month, l.month) == 0 && CompareTolerant(p.day, 15) > 0) y = y - 1;
-  } else if (convention == "3" || convention == "6") {
+  } else if (SameText(convention, "3") || SameText(convention, "6")) {
     // In the second half of the tax year the life starts next year.
     const double h = std::floor(CMMnthCnt(fm, l.month) / 2.0);
     if (CompareTolerant(CMMnthCnt(fm, p.month), h) > 0) y = y - 1;

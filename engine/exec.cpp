@@ -41,14 +41,14 @@ bool Is(double a, double b) { return CompareTolerant(a, b) == 0; }
 bool Above(double a, double b) { return CompareTolerant(a, b) > 0; }
 bool Below(double a, double b) { return CompareTolerant(a, b) < 0; }
 
-bool Manual() { return AssetText[AT::ManualDeprFlag] == "X"; }
+bool Manual() { return SameText(AssetText[AT::ManualDeprFlag], "X"); }
 bool RemainingBasisMethod() {
   const std::string& method = AssetText[AT::MethodCode];
-  return method == "SLS" || method == "SYS";
+  return SameText(method, "SLS") || SameText(method, "SYS");
 }
 bool SwitchRequested() {
   const std::string& sw = AssetText[AT::SwitchCode];
-  return sw == "1" || sw == "2" || sw == "3";
+  return SameText(sw, "1") || SameText(sw, "2") || SameText(sw, "3");
 }
 
 // The year's depreciation of one portion by the asset's family, with the
@@ -63,7 +63,7 @@ double PortionDepr(double basis, double accumulated, double decbalAccum) {
   const double remaining = AssetValue[AV::RemainingLifeMonths];
   // Units of production on the basis not yet depreciated; every other method
   // through its family. Either may then switch.
-  double depr = method == "UP2"
+  double depr = SameText(method, "UP2")
                     ? CMPerCalc(MaxDbl(0, basis - accumulated), UnitsFraction)
                     : CMCalcDep(CalcFlag[CF::MethodFamily], life, basis, months, UnitsFraction, months,
                                 monthsInYear, year, method, rate, decbalAccum, remaining);
@@ -73,10 +73,10 @@ double PortionDepr(double basis, double accumulated, double decbalAccum) {
   // digits on the remaining basis.
   const std::string& sw = AssetText[AT::SwitchCode];
   double sl = 0, syd = 0;
-  if (sw == "1" || sw == "3")
+  if (SameText(sw, "1") || SameText(sw, "3"))
     sl = CMCalcDep(7, life, basis, months, UnitsFraction, months, monthsInYear, year, method, rate,
                    decbalAccum, remaining);
-  if (sw == "2" || sw == "3")
+  if (SameText(sw, "2") || SameText(sw, "3"))
     syd = CMCalcDep(8, life, basis, months, UnitsFraction, months, monthsInYear, year, method, rate,
                     decbalAccum, remaining);
   if (SwitchRequested()) {
@@ -88,7 +88,7 @@ double PortionDepr(double basis, double accumulated, double decbalAccum) {
   return depr;
 }
 
-bool IsAuto() { return AssetText[AT::PropertyType] == "AUTO"; }
+bool IsAuto() { return SameText(AssetText[AT::PropertyType], "AUTO"); }
 bool DecliningBalanceFamily() {
   const double family = CalcFlag[CF::MethodFamily];
   return Is(family, 4) || Is(family, 7) || Is(family, 8);
@@ -116,7 +116,7 @@ double AutoScheduleDepr(double depr, double basis, double accum, double uncapped
 // the accumulated amount its schedule runs on is recomputed on the
 // business-use basis of the earlier years (PREAct), not the amounts taken.
 bool DecbalScheduleRecomputed() {
-  if (MacrsReal == 1 || AssetText[AT::AdsElectFlag] == "1" || AutoScheduleRecomputed()) return false;
+  if (MacrsReal == 1 || SameText(AssetText[AT::AdsElectFlag], "1") || AutoScheduleRecomputed()) return false;
   return DecliningBalanceFamily() &&
          (Below(AssetValue[AV::BusinessUsePct], 1) || Below(AssetValue[AV::QualifiedUsePct], 1)) &&
          Above(AssetValue[AV::YearInLife], 1);
@@ -158,9 +158,9 @@ void SetMethodState() {
   const double decision = WorkValue[WV::SwitchDecision];
   double& state = AssetValue[AV::MethodState];
   if (Is(decision, 1)) {
-    if (method == "MCR") state = 3;
-    else if (method == "MDB") state = 2;
-    else if (method == "SYD") state = 4;
+    if (SameText(method, "MCR")) state = 3;
+    else if (SameText(method, "MDB")) state = 2;
+    else if (SameText(method, "SYD")) state = 4;
     else state = std::floor(p - 1) / 3 + 1;
   } else if (Is(decision, 2)) {
     state = std::floor(p - 1) / 3 + 5;
@@ -174,7 +174,7 @@ void AllocatePeriod() {
   WorkValue[WV::ContPriorAccum] = MaxDbl(0, AssetValue[AV::PriorAccumDepr] - AssetValue[AV::RetiredPriorAccum]);
   WorkValue[WV::RetPriorAccum] = AssetValue[AV::RetiredPriorAccum];
   const std::string& method = AssetText[AT::MethodCode];
-  const double lifeCap = method == "UP1" || method == "UP2" ? 12 : AssetValue[AV::RemainingLifeMonths];
+  const double lifeCap = SameText(method, "UP1") || SameText(method, "UP2") ? 12 : AssetValue[AV::RemainingLifeMonths];
   CMMonthly(cont, ret, lifeCap, MonthsBasis);
   cont = WorkValue[WV::ContPeriodDepr];
   ret = WorkValue[WV::RetPeriodDepr];
@@ -193,7 +193,7 @@ double MonthsBefore(double month, double day) {
   const double first = TaxYearBeginParts.Month;
   double n = CMMnthCnt(first, month);
   const bool wholeMonth =
-      AssetText[AT::MethodCode] == "SLM" && AssetText[AT::ConventionCode] == "1" && !Below(day, 16);
+      SameText(AssetText[AT::MethodCode], "SLM") && SameText(AssetText[AT::ConventionCode], "1") && !Below(day, 16);
   if (!wholeMonth) n = MaxDbl(0, n - 1);
   return n;
 }
@@ -214,9 +214,9 @@ void PREAct() {
   // 3. The credit and the basis reduction it causes.
   if (Is(CalcFlag[CF::ItcFlag], 1)) {
     const std::string& code = AssetText[AT::ItcCode];
-    if (code == "U" || code == "UC") EntityValue[EV::UsedPropertyCost] += cost;
+    if (SameText(code, "U") || SameText(code, "UC")) EntityValue[EV::UsedPropertyCost] += cost;
     const double entered = AssetValue[AV::ItcBaseEntered];
-    const double base = !Is(entered, 0) || AssetText[AT::ItcBaseFlag] == "X"
+    const double base = !Is(entered, 0) || SameText(AssetText[AT::ItcBaseFlag], "X")
                             ? entered
                             : MaxDbl(0, AssetValue[AV::BusinessCost] - s179);
     AssetValue[AV::ItcBasisReduction] =
@@ -250,7 +250,7 @@ void PREAct() {
 
   // 8. Declining balance on a reduced business use: the accumulated amount
   // is recomputed on the business-use basis of the earlier years.
-  if (MacrsReal == 1 || AssetText[AT::AdsElectFlag] == "1") return;
+  if (MacrsReal == 1 || SameText(AssetText[AT::AdsElectFlag], "1")) return;
   // An automobile's schedule is measured without its caps, at any use: the
   // caps limit each year's amount, not the basis the schedule runs on.
   if (AutoScheduleRecomputed()) {
@@ -293,7 +293,7 @@ void Pre100() {
                                             WorkValue[WV::SalvageUsed], WorkValue[WV::FullItcAddBack]);
   // An automobile's full-basis schedule without its caps.
   WorkValue[WV::FullDecbalAccum] = WorkValue[WV::FullAccumAmount];
-  if (AutoScheduleRecomputed() && MacrsReal != 1 && AssetText[AT::AdsElectFlag] != "1") {
+  if (AutoScheduleRecomputed() && MacrsReal != 1 && !SameText(AssetText[AT::AdsElectFlag], "1")) {
     const double c = ScratchValue[SV::DecbalCreditReduction];
     WorkValue[WV::FullDecbalAccum] = CMDecbalUncapped(cost, 1, allowance, AssetValue[AV::LifeMonths],
                                                       AssetValue[AV::YearInLife], CalcFlag[CF::ItcFlag]);
@@ -332,7 +332,7 @@ void NONAct() {
   // The special allowance of the year placed in service comes on top of the
   // year's depreciation and shares the automobile's cap with it.
   depr += YearOneAllowance(AssetValue[AV::BonusAmount]);
-  if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
+  if (SameText(AssetText[AT::PropertyType], "AUTO")) depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
 }
 
 void NON100() {
@@ -363,7 +363,7 @@ void NON100() {
   const double bonus = YearOneAllowance(AssetValue[AV::BonusFull]);
   WorkValue[WV::FullRemainingBasis] += WorkValue[WV::RemainingBasis] + bonus;
   depr = CMMinBook(WorkValue[WV::RemainingBasis], depr) + bonus;
-  if (AssetText[AT::PropertyType] == "AUTO") depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
+  if (SameText(AssetText[AT::PropertyType], "AUTO")) depr = CMAutoLim(depr, WorkValue[WV::AutoCapLeft]);
 }
 
 void ExecDep() {
@@ -423,7 +423,7 @@ void ExecDep() {
 
   // 11. Built-in gain of the S-corporation kinds.
   const std::string& kind = AssetText[AT::EntityKind];
-  if ((kind == "C2" || kind == "C4") &&
+  if ((SameText(kind, "C2") || SameText(kind, "C4")) &&
       (Below(AssetValue[AV::GainLoss], 0) || !Is(AssetValue[AV::BigGainOverride], 0)))
     ScorPBLT();
 }

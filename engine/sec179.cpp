@@ -145,20 +145,21 @@ int Lim179Row(double taxYearBeginJulian, bool* beyond) {
 bool CountsAsSec179Property(const std::string& method, const std::string& convention, const std::string& type,
                             double businessUse) {
   const std::string m = QPTRIM(method), c = QPTRIM(convention), t = QPTRIM(type);
-  if (!(t.empty() || t == "1245" || t == "AUTO" || t == "LIST")) return false;
+  if (!(t.empty() || SameText(t, "1245") || SameText(t, "AUTO") || SameText(t, "LIST"))) return false;
   if (!Above(businessUse, 0.5)) return false;
-  const bool macrs = m == "MCR" || m == "MSL" || m == "ADS" || m == "SLS" || m == "MDB";
-  const bool acrs = m == "ACR" || m == "SLA";
+  const bool macrs = SameText(m, "MCR") || SameText(m, "MSL") || SameText(m, "ADS") || SameText(m, "SLS") ||
+                     SameText(m, "MDB");
+  const bool acrs = SameText(m, "ACR") || SameText(m, "SLA");
   if (macrs && c.size() == 1 && c[0] >= 'G' && c[0] <= 'J') return false;  // MACRS real property
-  if (acrs && (c == "E" || c == "F")) return false;                       // ACRS real property
+  if (acrs && (SameText(c, "E") || SameText(c, "F"))) return false;  // ACRS real property
   return true;
 }
 
 double Sec179Requested(double elected, const std::string& marker, double cost, double use, int places) {
   const std::string m = QPTRIM(marker);
   double requested = elected;
-  if (m == "B") requested = BRound(elected * use, places);
-  else if (m == "X") requested = BRound(cost * use, places);
+  if (SameText(m, "B")) requested = BRound(elected * use, places);
+  else if (SameText(m, "X")) requested = BRound(cost * use, places);
   return BRound(MinDbl(requested, cost * use), places);
 }
 
@@ -244,7 +245,7 @@ double CMSetAuto(double inServiceJulian) {
   const double f = (EntityValue[EV::AutoCapExtra] + 1) * use * AssetValue[AV::MonthsInTaxYear] / 12;
   const double year = AssetValue[AV::YearInLife];
   double& cap = WorkValue[WV::AutoCap];
-  if (AssetText[AT::MethodCode] == "MCR" || !Below(inServiceJulian, StatDate19870101)) {
+  if (SameText(AssetText[AT::MethodCode], "MCR") || !Below(inServiceJulian, StatDate19870101)) {
     // Recovery-year caps: years 1 to 3 have their own, year 4 on share one.
     if (!Below(year, 1)) {
       if (Is(year, 1)) cap = WorkValue[WV::AutoCapYear1] * f;
@@ -302,16 +303,17 @@ void Limit179() {
 
   // 3. Without an elected amount only eligible property goes on.
   if (Is(elected, 0)) {
-    if (method == "AMT" || method == "UP1" || method == "UP2") return;
+    if (SameText(method, "AMT") || SameText(method, "UP1") || SameText(method, "UP2")) return;
     std::string& type = AssetText[AT::PropertyType];
     if (QPTRIM(type).empty()) type = "1245";
-    if (type != "1245" && type != "AUTO" && type != "LIST" && Sec179Marker[1].empty()) return;
+    if (!SameText(type, "1245") && !SameText(type, "AUTO") && !SameText(type, "LIST") && Sec179Marker[1].empty())
+      return;
     if (MacrsReal == 1 || AcrsReal == 1) return;
   }
 
   // 4. Accounting and AMT books keep the loaded expense (capped for a car).
-  if (kind == "AC" || kind == "AM") {
-    if (AssetText[AT::PropertyType] == "AUTO") ApplyAutoCapTo179();
+  if (SameText(kind, "AC") || SameText(kind, "AM")) {
+    if (SameText(AssetText[AT::PropertyType], "AUTO")) ApplyAutoCapTo179();
     return;
   }
 
@@ -322,12 +324,12 @@ void Limit179() {
   const double limit = yearFrom1987 ? EntityValue[EV::Sec179Limit] : EntityValue[EV::Sec179LimitPre1987];
 
   // 6. Room left under the limits.
-  const bool stBook = kind == "ST";
+  const bool stBook = SameText(kind, "ST");
   const Sec179Totals& totals = stBook ? StBookTotals : RegularBookTotals;
   const double usedPre = EntityValue[totals.usedPre1987];
   const double used = usedPre + EntityValue[totals.usedPost1986];
   EntityValue[totals.usedTotal] = used;
-  const bool zone = AssetText[AT::EnterpriseZoneFlag] == "Y";
+  const bool zone = SameText(AssetText[AT::EnterpriseZoneFlag], "Y");
   double room;
   if (!stBook && !Below(TaxYearBeginParts.Julian, StatDate19930101) && !zone) {
     room = MaxDbl(0, MinDbl(EntityValue[EV::Sec179RegularLimit] - EntityValue[totals.regularUsed],
@@ -355,7 +357,7 @@ void Limit179() {
   WorkValue[WV::Sec179Claimed] = expense;
 
   // 9. A car shares its cap between the expense and the depreciation.
-  if (AssetText[AT::PropertyType] == "AUTO") ApplyAutoCapTo179();
+  if (SameText(AssetText[AT::PropertyType], "AUTO")) ApplyAutoCapTo179();
 
   // 10. The expense allowed counts against the book's totals.
   if (Below(pis, StatDate19870101)) EntityValue[totals.usedPre1987] += expense;

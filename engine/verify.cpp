@@ -87,9 +87,10 @@ bool SplitInto(double date, DateParts& parts) {
 // The method table: each method code and the conventions it takes, as
 // ranges of one character ("AF" is A to F); no ranges: any convention (the
 // method sets its own).
+// Views, so that a code is compared without counting its characters first.
 struct MethodConventions {
-  const char* Method;
-  const char* Ranges;
+  std::string_view Method;
+  std::string_view Ranges;
 };
 const MethodConventions kMethodTable[] = {
     {"ACR", "AF"}, {"SLA", "AF"}, {"MCR", "AJ"}, {"MSL", "AJ"}, {"ADS", "AJ"}, {"MDB", "AF"},
@@ -104,29 +105,29 @@ bool CheckMethodAndConvention() {
   double& rate = WorkValue[WV::DbRate];
 
   if (!MethodAcceptsConvention(method, conv)) return false;
-  if (method == "ACR" || method == "SLA") {
+  if (SameText(method, "ACR") || SameText(method, "SLA")) {
     if (OneOf(conv, 'A', 'D')) AcrsPersonal = 1;
     else AcrsReal = 1;
     return true;
   }
-  if (method == "MCR" || method == "MSL" || method == "ADS") {
+  if (SameText(method, "MCR") || SameText(method, "MSL") || SameText(method, "ADS")) {
     if (OneOf(conv, 'A', 'F')) MacrsPersonal = 1;
     else MacrsReal = 1;
-    if (method == "MCR" && OneOf(conv, 'A', 'F')) {
+    if (SameText(method, "MCR") && OneOf(conv, 'A', 'F')) {
       sw = "1";
       rate = OneOf(conv, 'A', 'D') ? 2.0 : 1.5;
     }
     return true;
   }
-  if (method == "MDB") {
+  if (SameText(method, "MDB")) {
     sw = "1";
     rate = 1.5;
     MacrsPersonal = 1;
     return true;
   }
-  if (method == "SLS" || method == "SYS") {
+  if (SameText(method, "SLS") || SameText(method, "SYS")) {
     if (OneOf(conv, '1', '6')) {
-      if (sw == "Y") sw = "1";
+      if (SameText(sw, "Y")) sw = "1";
     } else if (OneOf(conv, 'A', 'F')) {
       sw = "1";
       MacrsPersonal = 1;
@@ -136,10 +137,10 @@ bool CheckMethodAndConvention() {
     return true;
   }
   if (IsAny(method, {"SLM", "SYD", "125", "150", "200"})) {
-    if (method == "125") rate = 1.25;
-    else if (method == "150") rate = 1.5;
-    else if (method == "200") rate = 2.0;
-    if (sw == "Y") sw = "1";
+    if (SameText(method, "125")) rate = 1.25;
+    else if (SameText(method, "150")) rate = 1.5;
+    else if (SameText(method, "200")) rate = 2.0;
+    if (SameText(sw, "Y")) sw = "1";
     return true;
   }
   // AMT, UP1, UP2, OTH
@@ -199,8 +200,8 @@ void AdsFromTheStart() {
   const std::string& method = AssetText[AT::MethodCode];
   const std::string& type = AssetText[AT::PropertyType];
   const std::string& conv = AssetText[AT::ConventionCode];
-  if (!(method == "MCR" || method == "MDB" || method == "MSL") || !OneOf(conv, 'A', 'F')) return;
-  if (type != "AUTO" && type != "LIST") return;
+  if (!IsAny(method, {"MCR", "MDB", "MSL"}) || !OneOf(conv, 'A', 'F')) return;
+  if (!SameText(type, "AUTO") && !SameText(type, "LIST")) return;
   const double qualified = AssetValue[AV::QualifiedUsePct];  // percent; 0 = full use
   if (!Above(qualified, 0) || Above(qualified, 50)) return;
   DateParts pis, begin, end;
@@ -211,7 +212,7 @@ void AdsFromTheStart() {
   const double life = AssetValue[AV::LifeMonths];
   const double listed = AssetValue[AV::ListedLifeMonths];
   AssetText[AT::MethodCode] = "ADS";
-  AssetValue[AV::LifeMonths] = Above(listed, 0) ? listed : MaxDbl(type == "AUTO" ? 60 : 144, life);
+  AssetValue[AV::LifeMonths] = Above(listed, 0) ? listed : MaxDbl(SameText(type, "AUTO") ? 60 : 144, life);
   WorkValue[WV::AdsFromStart] = 1;
 }
 
@@ -226,13 +227,13 @@ void SetListedLife() {
   const std::string& type = AssetText[AT::PropertyType];
   double& listedLife = AssetValue[AV::ListedLifeMonths];
   const double life = AssetValue[AV::LifeMonths];
-  const bool acrs = method == "ACR" || method == "SLA";
+  const bool acrs = SameText(method, "ACR") || SameText(method, "SLA");
   if (Is(listedLife, 0)) {
     if (acrs) {
       const std::string& conv = AssetText[AT::ConventionCode];
       if (OneOf(conv, 'A', 'F')) listedLife = MaxDbl(12.0 * tbl179(conv[0] - 'A' + 1), life);
-    } else if (IsAny(method, {"MCR", "MDB", "ADS", "MSL"}) || (method == "SLS" && MacrsPersonal == 1)) {
-      listedLife = MaxDbl(type == "AUTO" ? 60 : 144, life);
+    } else if (IsAny(method, {"MCR", "MDB", "ADS", "MSL"}) || (SameText(method, "SLS") && MacrsPersonal == 1)) {
+      listedLife = MaxDbl(SameText(type, "AUTO") ? 60 : 144, life);
     }
   }
   if (acrs) AssetText[AT::ListedAltMethod] = "SLA";
@@ -249,7 +250,7 @@ void SetRetirementFlags() {
   if (!Is(r, 0) && Below(r, TaxYearBeginParts.Julian) && whole) {
     CalcFlag[CF::RetiredEarlier] = 1;
   } else if (InTaxYear(r)) {
-    const bool transfer = AssetText[AT::RetireKind] == "T";
+    const bool transfer = SameText(AssetText[AT::RetireKind], "T");
     if (!transfer) {
       CalcFlag[CF::RetireFlag] = whole ? 1 : 2;
       if (!Is(CMRetChk(), 0)) CalcFlag[CF::RetiredEarlier] = whole ? 1 : 2;
@@ -263,7 +264,7 @@ void SetListedFlag() {
   if (!Above(AssetValue[AV::QualifiedUsePct], 0.5)) return;
   const std::string& type = AssetText[AT::PropertyType];
   const double cls = CalcFlag[CF::MethodClass];
-  if (type == "AUTO" || type == "LIST") {
+  if (SameText(type, "AUTO") || SameText(type, "LIST")) {
     if (Is(cls, 1) || Is(cls, 2)) CalcFlag[CF::ListedFlag] = 1;
     return;
   }
@@ -287,7 +288,7 @@ void MonthsOfYear() {
   } else if (Is(cls, 2)) {
     CMACRServ(InServiceParts.Julian, StatDate19840623);
   } else if (Is(cls, 3)) {
-    if (method == "UP1" || method == "UP2") {
+    if (SameText(method, "UP1") || SameText(method, "UP2")) {
       AssetValue[AV::MonthsDepreciated] = AssetValue[AV::MonthsInTaxYear];
       if (!Is(CalcFlag[CF::RetireFlag], 0)) AssetValue[AV::RetireMonths] = AssetValue[AV::MonthsInTaxYear];
     } else {
@@ -311,7 +312,7 @@ void FitRemainingLife() {
     // The last part-year of life extends to a whole tax year.
     MonthsBasis = months;
     remaining = months;
-    if (AssetText[AT::MethodCode] == "SLS" && !Is(CalcFlag[CF::RetireFlag], 0)) {
+    if (SameText(AssetText[AT::MethodCode], "SLS") && !Is(CalcFlag[CF::RetireFlag], 0)) {
       MonthsBasis = CMRemLife(AssetValue[AV::LifeMonths]);
       if (Is(MonthsBasis, 0)) MonthsBasis = months;
     }
@@ -350,7 +351,7 @@ bool MethodAcceptsConvention(const std::string& method, const std::string& conve
 std::string MethodFault(const std::string& method, const std::string& convention) {
   if (MethodAcceptsConvention(method, convention)) return "";
   for (const MethodConventions& m : kMethodTable)
-    if (method == m.Method) return "convention \"" + convention + "\" is not one method \"" + method + "\" takes";
+    if (SameText(method, m.Method)) return "convention \"" + convention + "\" is not one method \"" + method + "\" takes";
   return "unknown method \"" + method + "\"";
 }
 
@@ -364,7 +365,7 @@ std::string AssetDataFault(const std::string& method, const std::string& convent
 
 std::vector<MethodConventionRule> MethodConventionTable() {
   std::vector<MethodConventionRule> out;
-  for (const MethodConventions& m : kMethodTable) out.push_back({m.Method, m.Ranges});
+  for (const MethodConventions& m : kMethodTable) out.push_back({std::string(m.Method), std::string(m.Ranges)});
   return out;
 }
 
@@ -415,7 +416,7 @@ void Verify() {
   WorkValue[WV::SalvageUsed] = Above(WorkValue[WV::DbRate], 0) ? 0 : AssetValue[AV::Salvage];
 
   // 4. Land is never depreciated.
-  if (AssetText[AT::PropertyType] == "LAND") {
+  if (SameText(AssetText[AT::PropertyType], "LAND")) {
     const double pct = AssetValue[AV::BusinessUsePct];
     AssetValue[AV::DepreciableBasis] =
         Is(pct, 0) ? AssetValue[AV::Cost] : AssetValue[AV::Cost] * pct / 100;
@@ -466,7 +467,7 @@ void Verify() {
   VerifyAdrDate(AV::AdrRetireDate2, WV::AdrDate2Julian);
 
   // 12. The date of the credit event: the entered one, or the retirement.
-  if (!Is(AssetValue[AV::ItcEventDateEntered], 0) || AssetText[AT::ItcFlag27] == "X") {
+  if (!Is(AssetValue[AV::ItcEventDateEntered], 0) || SameText(AssetText[AT::ItcFlag27], "X")) {
     DateParts parts;
     if (!SplitInto(AssetValue[AV::ItcEventDateEntered], parts)) {
       AssetValue[AV::ItcEventDateEntered] = 0;
@@ -474,7 +475,7 @@ void Verify() {
       AssetValue[AV::ItcEventDate] = AssetValue[AV::ItcEventDateEntered];
       ItcEventParts = parts;
     }
-  } else if (!Is(AssetValue[AV::ItcCreditEntered], 0) || AssetText[AT::ItcFlag28] == "X" ||
+  } else if (!Is(AssetValue[AV::ItcCreditEntered], 0) || SameText(AssetText[AT::ItcFlag28], "X") ||
              !Below(InServiceParts.Julian, TaxYearBeginParts.Julian)) {
     // Without an entered date the retirement is the event: for a credit
     // entered, and for the credit of this year itself (an asset that leaves
@@ -498,17 +499,17 @@ void Verify() {
 
   // 15. Listed property and automobiles keep an alternative method.
   const std::string& type = AssetText[AT::PropertyType];
-  if (type == "AUTO" || type == "LIST") SetListedLife();
+  if (SameText(type, "AUTO") || SameText(type, "LIST")) SetListedLife();
 
   // 16. Months of the tax year.
   if (Is(AssetValue[AV::MonthsInTaxYear], 0))
     AssetValue[AV::MonthsInTaxYear] = CMMnthCnt(TaxYearBeginParts.Month, TaxYearEndParts.Month);
 
   // 17. An automobile may run a whole tax year past the end of its life.
-  if (type == "AUTO") AssetValue[AV::ExtendLifeFlag] = 1;
+  if (SameText(type, "AUTO")) AssetValue[AV::ExtendLifeFlag] = 1;
 
   // 18. Accounting books elect the alternative system for "SLS".
-  if (AssetText[AT::EntityKind] == "AC" && AssetText[AT::MethodCode] == "SLS")
+  if (SameText(AssetText[AT::EntityKind], "AC") && SameText(AssetText[AT::MethodCode], "SLS"))
     AssetText[AT::AdsElectFlag] = "1";
 }
 
@@ -524,9 +525,9 @@ void SETFLAGS() {
 
   // 2. Method class.
   double& cls = CalcFlag[CF::MethodClass];
-  if (IsAny(method, {"MCR", "MDB", "MSL", "ADS"}) || (method == "SLS" && InTextRange(conv, "A", "J")))
+  if (IsAny(method, {"MCR", "MDB", "MSL", "ADS"}) || (SameText(method, "SLS") && InTextRange(conv, "A", "J")))
     cls = 1;
-  else if (method == "ACR" || method == "SLA")
+  else if (SameText(method, "ACR") || SameText(method, "SLA"))
     cls = 2;
   else if (IsAny(method, {"UP1", "UP2", "AMT"}) || InTextRange(conv, "1", "3"))
     cls = 3;
@@ -535,19 +536,19 @@ void SETFLAGS() {
 
   // 3. Computation family.
   double& family = CalcFlag[CF::MethodFamily];
-  if (IsAny(method, {"SLM", "MSL", "ADS", "AMT", "OTH"}) || (method == "MCR" && MacrsReal == 1))
+  if (IsAny(method, {"SLM", "MSL", "ADS", "AMT", "OTH"}) || (SameText(method, "MCR") && MacrsReal == 1))
     family = 1;
-  else if (method == "SYD")
+  else if (SameText(method, "SYD"))
     family = 2;
-  else if (IsAny(method, {"125", "150", "200", "MDB"}) || (method == "MCR" && MacrsPersonal == 1))
+  else if (IsAny(method, {"125", "150", "200", "MDB"}) || (SameText(method, "MCR") && MacrsPersonal == 1))
     family = 4;
-  else if (method == "ACR" || method == "SLA")
+  else if (SameText(method, "ACR") || SameText(method, "SLA"))
     family = 5;
-  else if (method == "UP1" || method == "UP2")
+  else if (SameText(method, "UP1") || SameText(method, "UP2"))
     family = 6;
-  else if (method == "SLS")
+  else if (SameText(method, "SLS"))
     family = 7;
-  else if (method == "SYS")
+  else if (SameText(method, "SYS"))
     family = 8;
 
   // 4. Retirement.
@@ -560,12 +561,12 @@ void SETFLAGS() {
 
   // 6. Investment credit.
   if (!Is(AssetValue[AV::ItcElection], 0)) {
-    if (!Is(AssetValue[AV::ItcCreditEntered], 0) || AssetText[AT::ItcFlag26] == "X") {
+    if (!Is(AssetValue[AV::ItcCreditEntered], 0) || SameText(AssetText[AT::ItcFlag26], "X")) {
       CalcFlag[CF::ItcFlag] = 1;
     } else if (Above(businessUse, 0.5) && Above(qualifiedUse, 0.5) &&
                !Below(AssetValue[AV::LifeMonths], 36) &&
-               (AssetText[AT::ForeignUseFlag] != "Y" || Above(AssetValue[AV::ItcBaseEntered], 0) ||
-                AssetText[AT::ItcBaseFlag] == "X")) {
+               (!SameText(AssetText[AT::ForeignUseFlag], "Y") || Above(AssetValue[AV::ItcBaseEntered], 0) ||
+                SameText(AssetText[AT::ItcBaseFlag], "X"))) {
       CalcFlag[CF::ItcFlag] = 1;
     }
   }
@@ -604,9 +605,9 @@ double CMAdjLife(const std::string& method, const std::string& convention, doubl
   TRACEPROC("FADEPR1/CMAdjLife#");
   // The stored remaining life is a whole number; conventions with a half
   // month give that half month back.
-  if (method == "ACR" || method == "SLA" || Is(AssetValue[AV::AcrsFlag], 1))
-    return convention == "F" ? MaxDbl(0, remaining + 0.5) : remaining;
-  if (MacrsPersonal == 1 && AssetText[AT::MidQuarterFlag] == "Y") return MaxDbl(0, remaining + 0.5);
+  if (SameText(method, "ACR") || SameText(method, "SLA") || Is(AssetValue[AV::AcrsFlag], 1))
+    return SameText(convention, "F") ? MaxDbl(0, remaining + 0.5) : remaining;
+  if (MacrsPersonal == 1 && SameText(AssetText[AT::MidQuarterFlag], "Y")) return MaxDbl(0, remaining + 0.5);
   if (MacrsReal == 1) return MaxDbl(0, remaining + 0.5);
   return remaining;
 }
@@ -616,15 +617,15 @@ double CMRetChk() {
   const std::string& method = AssetText[AT::MethodCode];
   const std::string& conv = AssetText[AT::ConventionCode];
   // ACRS personal property gets no depreciation in the year of disposition.
-  if (method == "ACR" || method == "SLA" || Is(AssetValue[AV::AcrsFlag], 1))
+  if (SameText(method, "ACR") || SameText(method, "SLA") || Is(AssetValue[AV::AcrsFlag], 1))
     return AcrsPersonal == 1 ? 1 : 0;
   if (Below(InServiceParts.Julian, TaxYearBeginParts.Julian)) return 0;
   // Placed in service and retired in the same year.
   const bool sameMonth = Is(InServiceParts.Month, RetireParts.Month);
-  if (method == "SLA" && AcrsPersonal == 1) return 1;
-  if (conv == "1" && sameMonth) return 1;
-  if (conv == "3") return 1;
-  if (IsAny(method, {"MCR", "MDB", "ADS", "MSL"}) && AssetText[AT::MidQuarterFlag] != "Y" &&
+  if (SameText(method, "SLA") && AcrsPersonal == 1) return 1;
+  if (SameText(conv, "1") && sameMonth) return 1;
+  if (SameText(conv, "3")) return 1;
+  if (IsAny(method, {"MCR", "MDB", "ADS", "MSL"}) && !SameText(AssetText[AT::MidQuarterFlag], "Y") &&
       (MacrsPersonal == 1 || sameMonth))
     return 1;
   return 0;
@@ -648,7 +649,7 @@ void CalcDepr1() {
 
   // 6 to 9. Remaining life, for every method that counts life in months.
   const std::string& method = AssetText[AT::MethodCode];
-  if (method != "UP1" && method != "UP2" && !Is(CalcFlag[CF::MethodClass], 4)) {
+  if (!SameText(method, "UP1") && !SameText(method, "UP2") && !Is(CalcFlag[CF::MethodClass], 4)) {
     WorkValue[WV::ListedMonths] = AssetValue[AV::MonthsDepreciated];
     WorkValue[WV::ListedRetireMonths] = AssetValue[AV::RetireMonths];
     FitRemainingLife();
@@ -656,5 +657,5 @@ void CalcDepr1() {
   }
 
   // 10. The luxury-auto caps of an automobile.
-  if (AssetText[AT::PropertyType] == "AUTO") CMSetAuto(InServiceParts.Julian);
+  if (SameText(AssetText[AT::PropertyType], "AUTO")) CMSetAuto(InServiceParts.Julian);
 }

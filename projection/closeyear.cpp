@@ -111,7 +111,7 @@ void CloseCredit() {
 void MakeSwitchPermanent() {
   auto& M = FAMethArr;
   const std::string method = Trimmed(M.MethodCode);
-  if (method == "SLS" || method == "SYS") FAMethAsset.Flag91 = " ";
+  if (SameText(method, "SLS") || SameText(method, "SYS")) FAMethAsset.Flag91 = " ";
   const double state = M.MethodState;
   if (CompareTolerant(state, 1) >= 0 && CompareTolerant(state, 7) <= 0) {
     M.Amount307 = M.PriorAccumDepr;
@@ -237,7 +237,7 @@ void CloseListedAlternative() {
   M.BonusFull = 0;
   L.Amount190 = L.ExcessRecapture;
   const std::string type = Trimmed(M.PropertyType);
-  if (type == "AUTO" || type == "LIST") {
+  if (SameText(type, "AUTO") || SameText(type, "LIST")) {
     M.MethodCode = F.ListedAltMethod;
     M.LifeMonths = F.ListedLifeMonths;
     M.RemainingLifeMonths = F.ListedRemainingMonths;
@@ -337,10 +337,10 @@ void CloseUnits() {
   auto& U = FAUPArr;
   const std::string method = Trimmed(FAMethArr.MethodCode);
   U.Amount151 = U.PeriodUnits;
-  if (method == "UP2") {
+  if (SameText(method, "UP2")) {
     U.TotalUnits = U.Amount137;
     U.Amount137 = 0;
-  } else if (method == "UP1") {
+  } else if (SameText(method, "UP1")) {
     U.Amount137 = MinDbl(U.Amount137 + U.PeriodUnits, U.TotalUnits);
   }
   U.PeriodUnits = 0;
