@@ -44,10 +44,15 @@ int MonthIndex(double k) {
   return static_cast<int>(std::nearbyint(k));
 }
 
+// The trace names of the two primitives, also entered by CMSplitDate when it
+// gives their results from its memo.
+constexpr const char* kDateCompTrace = "FADEPR1/CMDateComp#";
+constexpr const char* kToJulianTrace = "FADEPR1/CMToJulian#";
+
 }  // namespace
 
 double CMDateComp(double d) {
-  TRACEPROC("FADEPR1/CMDateComp#");
+  TRACEPROC(kDateCompTrace);
   ResultValue[RV::SplitMonth] = 0;
   ResultValue[RV::SplitDay] = 0;
   ResultValue[RV::SplitYear] = 0;
@@ -62,7 +67,7 @@ double CMDateComp(double d) {
 }
 
 double CMToJulian(double d) {
-  TRACEPROC("FADEPR1/CMToJulian#");
+  TRACEPROC(kToJulianTrace);
   // The few dates of an asset's year (in service, the year's and period's
   // bounds) are converted many times a year: the last ones are kept. The
   // conversion depends on the date alone; the factor it leaves in the
@@ -70,8 +75,8 @@ double CMToJulian(double d) {
   struct Memo {
     double Date = std::numeric_limits<double>::quiet_NaN(), T = 0, Julian = 0;  // NaN: empty
   };
-  static Memo memo[64];
-  Memo& slot = memo[(std::bit_cast<uint64_t>(d) * 0x9E3779B97F4A7C15ULL) >> 58];
+  static Memo memo[256];
+  Memo& slot = memo[(std::bit_cast<uint64_t>(d) * 0x9E3779B97F4A7C15ULL) >> 56];
   if (slot.Date == d) {
     ScratchValue[SV::JulianT] = slot.T;
     return slot.Julian;
@@ -101,6 +106,46 @@ double CMToJulian(double d) {
                         1721115;
   slot = {d, t, julian};
   return julian;
+}
+
+bool CMSplitDate(double d, DateParts& parts) {
+  // The first stage splits the same few dates of every asset and year (the
+  // tax year's bounds, the period's, the in-service date): the results of
+  // the two primitives for a date are kept with the tolerance they were
+  // compared under, and given again with every effect the calls have (the
+  // split slots, the Julian factor, the routines entered). Only whole
+  // MMDDYYYY numbers are kept; any other value takes the calls.
+  struct Memo {
+    double Date = std::numeric_limits<double>::quiet_NaN();  // NaN: empty
+    double Tolerance = 0;
+    double Month = 0, Day = 0, Year = 0;  // the split slots as CMDateComp leaves them
+    bool Valid = false;                   // CMDateComp's result above 0
+    double Julian = 0, T = 0;             // CMToJulian's result and factor (Valid only)
+  };
+  const bool keep = d >= 1000000 && d <= 99999999 && d == static_cast<int32_t>(d);
+  static Memo memo[256];
+  Memo& slot = memo[keep ? (std::bit_cast<uint64_t>(d) * 0x9E3779B97F4A7C15ULL) >> 56 : 0];
+  if (keep && slot.Date == d && slot.Tolerance == UTILSTATE.CompareTolerance) {
+    TRACEPROC(kDateCompTrace);
+    ResultValue[RV::SplitMonth] = slot.Month;
+    ResultValue[RV::SplitDay] = slot.Day;
+    ResultValue[RV::SplitYear] = slot.Year;
+    if (!slot.Valid) return false;
+    TRACEPROC(kToJulianTrace);
+    ScratchValue[SV::JulianT] = slot.T;
+    parts = {slot.Julian, slot.Month, slot.Day, slot.Year};
+    return true;
+  }
+  const bool valid = CompareTolerant(CMDateComp(d), 0) > 0;
+  const double month = ResultValue[RV::SplitMonth], day = ResultValue[RV::SplitDay];
+  const double year = ResultValue[RV::SplitYear];
+  double julian = 0;
+  if (valid) {
+    julian = CMToJulian(d);
+    parts = {julian, month, day, year};
+  }
+  if (keep) slot = {d, UTILSTATE.CompareTolerance, month, day, year, valid, julian, ScratchValue[SV::JulianT]};
+  return valid;
 }
 
 int CMLeapYr(double y) {

@@ -8,6 +8,8 @@
 #pragma once
 #include <string>
 
+struct DateParts;
+
 // The date d, or -1 when its month is outside 1..12 or its year is not above
 // 0. Writes the month, day and year into ResultValue[RV::SplitMonth],
 // [RV::SplitDay] and [RV::SplitYear] (the year only for a valid month). The
@@ -17,6 +19,12 @@ double CMDateComp(double d);
 // Julian day number of d (MMDDYYYY); 0 when d does not have 7 or 8 digits.
 // Keeps t = year + (month - 2.85) / 12 in ScratchValue[SV::JulianT].
 double CMToJulian(double d);
+
+// CMDateComp of d and, when its result is above 0, CMToJulian of d, with
+// every effect of the two calls: true and parts set to the Julian day number
+// and the split month, day and year; false (parts left as they are) for a
+// date CMDateComp does not take.
+bool CMSplitDate(double d, DateParts& parts);
 
 // 1 when y is divisible by 4 (no century rule: 1900 is a leap year), else 0.
 int CMLeapYr(double y);

@@ -70,16 +70,9 @@ std::string DateText(double date) {
 }
 
 // Splits a date into its block: the month, day and year of CMDateComp and the
-// Julian day number. Returns false (block left as it is) when the date is
-// not valid.
-bool SplitInto(double date, DateParts& parts) {
-  if (!Above(CMDateComp(date), 0)) return false;
-  parts.Month = ResultValue[RV::SplitMonth];
-  parts.Day = ResultValue[RV::SplitDay];
-  parts.Year = ResultValue[RV::SplitYear];
-  parts.Julian = CMToJulian(date);
-  return true;
-}
+// Julian day number (CMSplitDate). Returns false (block left as it is) when
+// the date is not valid.
+bool SplitInto(double date, DateParts& parts) { return CMSplitDate(date, parts); }
 
 // The table of methods and conventions. Returns false for a combination
 // that is not allowed; sets the class indicators, the switch code and the

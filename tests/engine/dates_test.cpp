@@ -1,9 +1,16 @@
 // Date and period primitives.
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "database/runtime/trace.h"
 #include "engine_fixture.h"
+#include "util/util.h"
 
 using enginetest::EngineTest;
 
@@ -162,6 +169,71 @@ TEST_F(DatesTest, FirstHalfYearMonths) {
   EXPECT_EQ(CMFirstHlf(), 3.5);
   CalcFlag[CF::FirstYearFlag] = 0;
   EXPECT_EQ(CMFirstHlf(), 6);
+}
+
+// What the first stage keeps of one date split: the result, the block, the
+// split slots, the Julian factor and the routine entered last, as bits (a
+// -0 or a NaN must come back as it was).
+struct SplitEffects {
+  bool valid;
+  uint64_t parts[4], split[3], factor;
+  std::string lastRoutine;
+  bool operator==(const SplitEffects&) const = default;
+};
+
+SplitEffects Effects(bool valid, const DateParts& p) {
+  SplitEffects e{valid, {}, {}, 0, TRACEPROCNAME ? TRACEPROCNAME : ""};
+  const double parts[4] = {p.Julian, p.Month, p.Day, p.Year};
+  for (int k = 0; k < 4; ++k) e.parts[k] = std::bit_cast<uint64_t>(parts[k]);
+  for (int k = 0; k < 3; ++k) e.split[k] = std::bit_cast<uint64_t>(ResultValue[RV::SplitMonth + k]);
+  e.factor = std::bit_cast<uint64_t>(ScratchValue[SV::JulianT]);
+  return e;
+}
+
+// Slots and block filled with a marker before each split, so that what a
+// split leaves alone is seen to stay.
+DateParts Marked() {
+  for (int k = 0; k < 3; ++k) ResultValue[RV::SplitMonth + k] = 777;
+  ScratchValue[SV::JulianT] = 777;
+  TRACEPROCNAME = "marker";
+  return DateParts{777, 777, 777, 777};
+}
+
+// CMSplitDate keeps the results of the dates it split; whatever it gives
+// from them is what the two calls give, for every date, in any order, under
+// the tolerance of the moment.
+TEST_F(DatesTest, SplitDateGivesWhatTheTwoCallsGive) {
+  std::mt19937 rng(11);
+  std::vector<double> pool = {0, -0.0, 1, -1011995, 1000000, 99999999, 1010000, 13011995, 12311995, 2291996,
+                              7011987, 1011995.5, 12311995.25, 1e300, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(), 123199, 123119930, 100000000};
+  // Many more dates than the memo holds, so that they collide and evict.
+  for (int i = 0; i < 1500; ++i) {
+    const double month = 1 + rng() % 14, day = 1 + rng() % 31;
+    const double year = rng() % 3 == 0 ? rng() % 10000 : 1950 + rng() % 100;
+    pool.push_back(month * 1000000 + day * 10000 + year);
+  }
+  for (int i = 0; i < 20; ++i) pool.push_back(static_cast<double>(rng() % 130000000) - 10000000);
+  const double tolerances[] = {1e-10, 2, 1e-10, 0.5};
+  for (double tolerance : tolerances) {
+    SetCompareTolerance(tolerance);  // 2: month 13 and year 0 compare as valid
+    for (int i = 0; i < 40000; ++i) {
+      const double d = pool[rng() % (i % 3 == 0 ? pool.size() : 40)];  // a few dates often, the rest now and then
+      DateParts plain = Marked();
+      const bool plainValid = CompareTolerant(CMDateComp(d), 0) > 0;
+      if (plainValid) {
+        plain.Month = ResultValue[RV::SplitMonth];
+        plain.Day = ResultValue[RV::SplitDay];
+        plain.Year = ResultValue[RV::SplitYear];
+        plain.Julian = CMToJulian(d);
+      }
+      const SplitEffects expected = Effects(plainValid, plain);
+      DateParts kept = Marked();
+      const bool keptValid = CMSplitDate(d, kept);
+      ASSERT_TRUE(Effects(keptValid, kept) == expected) << d << " at tolerance " << tolerance << ", call " << i;
+    }
+  }
+  SetCompareTolerance(1e-10);
 }
 
 }  // namespace
