@@ -2,6 +2,8 @@
 #include "projection/closeyear.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "database/entity.h"
 #include "database/runtime/trace.h"
@@ -28,10 +30,19 @@ double Reduced(double v) { return MaxDbl(0, v - v * Projection.RetiredFraction);
 
 bool IsZero(double v) { return CompareTolerant(v, 0) == 0; }
 
-std::string Trimmed(const std::string& s) { return QPTRIM(s); }
+// The field without its leading and trailing blanks and NULs (as QPTRIM
+// trims), as a view: the close only compares it.
+std::string_view Trimmed(const std::string& s) {
+  std::size_t first = 0, end = s.size();
+  while (first < end && (s[first] == ' ' || s[first] == '\0')) ++first;
+  while (end > first && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
+  return std::string_view(s).substr(first, end - first);
+}
 
 // A transfer ("T") dated in the closing year.
-bool TransferClosing() { return SetByClosingEnd(Projection.RetireParts) && Trimmed(FARetArr.RetireKind) == "T"; }
+bool TransferClosing() {
+  return SetByClosingEnd(Projection.RetireParts) && SameText(Trimmed(FARetArr.RetireKind), "T");
+}
 
 // The ADR retirements of kinds 1 and 2 take the kind's share of the
 // account with them: its cost has left the account basis in the year of its
@@ -110,7 +121,7 @@ void CloseCredit() {
 // are set in the method record itself.
 void MakeSwitchPermanent() {
   auto& M = FAMethArr;
-  const std::string method = Trimmed(M.MethodCode);
+  const std::string_view method = Trimmed(M.MethodCode);
   if (SameText(method, "SLS") || SameText(method, "SYS")) FAMethAsset.Flag91 = " ";
   const double state = M.MethodState;
   if (CompareTolerant(state, 1) >= 0 && CompareTolerant(state, 7) <= 0) {
@@ -122,17 +133,20 @@ void MakeSwitchPermanent() {
   }
 }
 
-// Step 8: every one-year override flag is emptied.
+// Step 8: every one-year override flag is emptied (in place: no text is
+// assigned or copied for a flag).
 void ClearOverrides() {
-  FAMethArr.ManualDeprFlag = "";
   auto& R = FARetArr;
-  R.RetSalvageFlag = R.Flag36 = R.GainOverrideFlag = R.RecaptureOverrideFlag = R.Flag39 = R.BigOverrideFlag = "";
   auto& I = FAITCArr;
-  I.BigGainOverrideFlag = I.ItcBaseFlag = I.Flag26 = I.Flag27 = I.Flag28 = I.Flag29 = I.Flag30 = "";
-  FALaserArr.Flag24 = FALaserArr.RecaptureBaseOverrideFlag = "";
+  auto& L = FALaserArr;
   auto& A = FAADRArr;
-  A.Flag23 = A.Flag24 = A.AdrAccumOverrideFlag1 = A.AdrAccumOverrideFlag2 = "";
-  A.AdrGainOverrideFlag1 = A.AdrGainOverrideFlag2 = A.AdrRecaptureOverrideFlag1 = A.AdrRecaptureOverrideFlag2 = "";
+  for (std::string* flag : {&FAMethArr.ManualDeprFlag, &R.RetSalvageFlag, &R.Flag36, &R.GainOverrideFlag,
+                            &R.RecaptureOverrideFlag, &R.Flag39, &R.BigOverrideFlag, &I.BigGainOverrideFlag,
+                            &I.ItcBaseFlag, &I.Flag26, &I.Flag27, &I.Flag28, &I.Flag29, &I.Flag30, &L.Flag24,
+                            &L.RecaptureBaseOverrideFlag, &A.Flag23, &A.Flag24, &A.AdrAccumOverrideFlag1,
+                            &A.AdrAccumOverrideFlag2, &A.AdrGainOverrideFlag1, &A.AdrGainOverrideFlag2,
+                            &A.AdrRecaptureOverrideFlag1, &A.AdrRecaptureOverrideFlag2})
+    flag->clear();
 }
 
 // Step 9: assets outside the ADR conventions.
@@ -236,7 +250,7 @@ void CloseListedAlternative() {
   M.BonusAmount = 0;
   M.BonusFull = 0;
   L.Amount190 = L.ExcessRecapture;
-  const std::string type = Trimmed(M.PropertyType);
+  const std::string_view type = Trimmed(M.PropertyType);
   if (SameText(type, "AUTO") || SameText(type, "LIST")) {
     M.MethodCode = F.ListedAltMethod;
     M.LifeMonths = F.ListedLifeMonths;
@@ -335,7 +349,7 @@ void KeepMonthsCode() {
 // Step 15: units of production.
 void CloseUnits() {
   auto& U = FAUPArr;
-  const std::string method = Trimmed(FAMethArr.MethodCode);
+  const std::string_view method = Trimmed(FAMethArr.MethodCode);
   U.Amount151 = U.PeriodUnits;
   if (SameText(method, "UP2")) {
     U.TotalUnits = U.Amount137;
@@ -402,7 +416,7 @@ void CloseYear() {
   // treats the asset as retired in every later year.
   if (SetByClosingEnd(P.RetireParts)) {
     const bool partial = CompareTolerant(P.RetiredFraction, 0) > 0 && CompareTolerant(P.RetiredFraction, 1) < 0;
-    if (Trimmed(FARetArr.RetireKind) == "T" || partial || CompareTolerant(FARetArr.Number141, 1) == 0)
+    if (SameText(Trimmed(FARetArr.RetireKind), "T") || partial || CompareTolerant(FARetArr.Number141, 1) == 0)
       ClearRetirement();
   }
 }
