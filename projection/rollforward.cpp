@@ -51,11 +51,27 @@ Carry CarryRuleOf(const char* kind, const char* field) {
 }
 
 namespace {
-void CarryOne(Carry rule, std::string& rec, const std::string& arr) {
-  if (rule != Carry::Keep) return;
+// True when the field already holds text cut or padded with blanks to the
+// field's width: most years a flag or code carried holds what it held.
+bool HoldsPadded(const std::string& field, const std::string& text) {
+  const size_t n = std::min(field.size(), text.size());
+  for (size_t i = 0; i < n; ++i)
+    if (field[i] != text[i]) return false;
+  for (size_t i = n; i < field.size(); ++i)
+    if (field[i] != ' ') return false;
+  return true;
+}
+
+void CopyPadded(std::string& rec, const std::string& arr) {
   const size_t width = rec.size();
   rec.assign(arr, 0, std::min(width, arr.size()));
   rec.resize(width, ' ');
+}
+
+// Inlined at every carried text field (the check is a few compares, and it
+// runs for each field every projected year); the copy stays out of line.
+[[gnu::always_inline]] inline void CarryOne(Carry rule, std::string& rec, const std::string& arr) {
+  if (rule == Carry::Keep && !HoldsPadded(rec, arr)) CopyPadded(rec, arr);
 }
 void CarryOne(Carry rule, int32_t& rec, double arr) {
   if (rule == Carry::Keep) rec = RoundToInt32(arr);

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "database/entity.h"
 #include "database/records.h"
 #include "projection/rollforward.h"
 
@@ -55,6 +57,37 @@ TEST(CarryTable, NamesEveryLoadOnlyFieldAndTheDocsEveryField) {
     EXPECT_TRUE(loadOnly.count(std::string(rule.Kind) + "." + rule.Field))
         << rule.Kind << "." << rule.Field << " is not a load-only field of its record";
     EXPECT_NE(doc.find("| " + std::string(rule.Field) + " |"), std::string::npos);
+  }
+}
+
+// The carried flags (one-year overrides, the ADR salvage option) take the
+// array form's text cut or padded with blanks to the field's width, whether
+// or not the record already holds it: drawn from a few texts, so that the
+// record often holds what is carried.
+TEST(CarryTable, CarriedFlagsTakeTheArrayTextAtTheFieldsWidth) {
+  const std::string texts[] = {"", " ", "X", "Y", "XY", "X ", "  ", std::string(1, '\0')};
+  struct Flag {
+    std::string* rec;
+    std::string* arr;
+  };
+  const Flag flags[] = {{&FARetAsset.RetSalvageFlag, &FARetArr.RetSalvageFlag},
+                        {&FARetAsset.Flag36, &FARetArr.Flag36},
+                        {&FARetAsset.GainOverrideFlag, &FARetArr.GainOverrideFlag},
+                        {&FARetAsset.RecaptureOverrideFlag, &FARetArr.RecaptureOverrideFlag},
+                        {&FAADRAsset.SalvageOption, &FAADRArr.SalvageOption}};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    for (const Flag& f : flags) {
+      const std::string before = texts[rng() % 4];  // as the record holds it: one character
+      *f.rec = before.empty() ? " " : before.substr(0, 1);
+      *f.arr = texts[rng() % (sizeof texts / sizeof texts[0])];
+    }
+    CarryLoadOnlyFields();
+    for (const Flag& f : flags) {
+      std::string expected = f.arr->substr(0, 1);
+      expected.resize(1, ' ');
+      ASSERT_EQ(*f.rec, expected) << "carried \"" << *f.arr << "\" at " << i;
+    }
   }
 }
 
