@@ -126,9 +126,10 @@ const R& BlankOf() {
   return blank;
 }
 // The blank's texts are Width characters long, as the record's members are
-// made.
+// made. Inlined into every field's statement: a call costs as much as the
+// comparison.
 template <size_t Width, class Field>
-inline bool SameBlank(const Field& field, const Field& blank) {
+[[gnu::always_inline]] inline bool SameBlank(const Field& field, const Field& blank) {
   return field.size() == Width && std::memcmp(field.data(), blank.data(), Width) == 0;
 }
 constexpr bool NamesTheKind(std::string_view field) { return field == "RecordClass" || field == "SubType"; }
