@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "database/btrieve.h"
@@ -184,6 +185,7 @@ struct KindEntry {
   void (*ToRecords)();
 };
 
+// In the order of FAKind.
 const KindEntry Kinds[] = {
     {"Master", MasterToArrays, MasterToRecords},  // every field load only: stores nothing
     {"asset", MethAndDateToArrays, MethToRecords},
@@ -194,14 +196,15 @@ const KindEntry Kinds[] = {
     {"uop", UPToArrays, UPToRecords},
     {"adr", ADRToArrays, ADRToRecords},
 };
+static_assert(std::size(Kinds) == static_cast<size_t>(FAKind::Adr) + 1);
 
-// The kind of a name: its first character and length tell the kinds apart
-// before the names are compared.
 const KindEntry* FindKind(std::string_view kind) {
   for (const KindEntry& k : Kinds)
-    if (kind.size() == k.Name.size() && !kind.empty() && kind[0] == k.Name[0] && kind == k.Name) return &k;
+    if (kind == k.Name) return &k;
   return nullptr;
 }
+
+const KindEntry& KindOf(FAKind kind) { return Kinds[static_cast<size_t>(kind)]; }
 
 // Basic MID$: characters from position start (1-based), at most count.
 std::string Mid(const std::string& s, size_t start, size_t count) {
@@ -219,6 +222,16 @@ void RecordsToArrays(std::string_view kind) {
 void ArraysToRecords(std::string_view kind) {
   TRACEPROC("FAENTITY/ArraysToRecords");
   if (const KindEntry* k = FindKind(kind)) k->ToRecords();
+}
+
+void RecordsToArrays(FAKind kind) {
+  TRACEPROC("FAENTITY/RecordsToArrays");
+  KindOf(kind).ToArrays();
+}
+
+void ArraysToRecords(FAKind kind) {
+  TRACEPROC("FAENTITY/ArraysToRecords");
+  KindOf(kind).ToRecords();
 }
 
 void SplitDate(int32_t date, double* parts) {
@@ -365,25 +378,25 @@ int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode
   };
   if (master != nullptr) {
     FAMasterAsset = *master;
-    RecordsToArrays("Master");
+    RecordsToArrays(FAKind::Master);
   } else {
     FAMasterAsset.RecordClass = "M";
     FAMasterAsset.SubType = "01";
     FAMasterAsset.BookCode = "  ";
     FAMasterAsset.AssetNumber = Fixed(assetNumber, 12);
-    if (keep(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber))) RecordsToArrays("Master");
+    if (keep(GetFAMasterAsset(FAFile.Slot, FAMasterAsset, "=", 0, FAKeyNumber))) RecordsToArrays(FAKind::Master);
   }
   if (keep(ReadDetail(FA280FAsset, "02", FAMethAsset.Has280FRecord, bookCode, assetNumber, GetFA280FAsset)))
-    RecordsToArrays("280f");
+    RecordsToArrays(FAKind::F280);
   if (keep(ReadDetail(FARetAsset, "03", FAMethAsset.HasRetRecord, bookCode, assetNumber, GetFARetAsset)))
-    RecordsToArrays("ret");
+    RecordsToArrays(FAKind::Ret);
   if (keep(ReadDetail(FAITCAsset, "04", FAMethAsset.HasItcRecord, bookCode, assetNumber, GetFAITCAsset)))
-    RecordsToArrays("itc");
+    RecordsToArrays(FAKind::Itc);
   if (keep(ReadDetail(FALaserAsset, "05", FAMethAsset.HasLaserRecord, bookCode, assetNumber, GetFALaserAsset)))
-    RecordsToArrays("laser");
+    RecordsToArrays(FAKind::Laser);
   if (keep(ReadDetail(FAUPAsset, "06", FAMethAsset.HasUpRecord, bookCode, assetNumber, GetFAUPAsset)))
-    RecordsToArrays("uop");
+    RecordsToArrays(FAKind::Uop);
   if (keep(ReadDetail(FAADRAsset, "07", FAMethAsset.HasAdrRecord, bookCode, assetNumber, GetFAADRAsset)))
-    RecordsToArrays("adr");
+    RecordsToArrays(FAKind::Adr);
   return failed;
 }

@@ -132,12 +132,19 @@ int ReadAssetRecords(const std::string& assetNumber, const std::string& bookCode
 int BeginEntityRead();
 int EndEntityRead();
 
-// Shared record (or FAMasterAsset) of the kind -> its array form.
+// The kinds of the array form, as the names above name them (the loop of
+// the projection names them so, without looking the name up each year).
+enum class FAKind : uint8_t { Master, Asset, F280, Ret, Itc, Laser, Uop, Adr };
+
+// Shared record (or FAMasterAsset) of the kind -> its array form. An
+// unknown name changes nothing.
 void RecordsToArrays(std::string_view kind);
+void RecordsToArrays(FAKind kind);
 // Array form of the kind -> its shared record: texts cut or padded to their
 // fields, amounts rounded (BRound) to DecimalPlacesSetting places, month
 // counts to whole months, integers truncated toward minus infinity.
 void ArraysToRecords(std::string_view kind);
+void ArraysToRecords(FAKind kind);
 
 // A date held as MMDDYYYY into parts[1..4]: YYYYMMDD, month, day, year
 // (parts must hold at least 5 elements; element 0 is not touched).

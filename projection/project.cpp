@@ -429,7 +429,7 @@ int StartAssetBook(const std::string& bookCode, int32_t fyEnd, bool& retiredBefo
   ResetDetailRecords(status == 0);
   if (status != 0) return NoteReadFailure(status, bookCode);
 
-  RecordsToArrays("asset");
+  RecordsToArrays(FAKind::Asset);
   ClearDetailArrays();
   EmptyAbsentDetailRecords();
   const int detailStatus = ReadAssetRecords(FAMethAsset.AssetNumber, bookCode, 1, HeldMaster);
@@ -540,13 +540,13 @@ void TransferAsset(int16_t& mode) {
   TRACEPROC("FAUTPROJ");
   const auto& M = FAMethAsset;
   if (mode == 1) {
-    ArraysToRecords("asset");
-    if (M.Has280FRecord > 0) ArraysToRecords("280f");
-    if (M.HasItcRecord > 0) ArraysToRecords("itc");
-    if (M.HasRetRecord > 0) ArraysToRecords("ret");
-    if (M.HasLaserRecord > 0) ArraysToRecords("laser");
-    if (M.HasUpRecord > 0) ArraysToRecords("uop");
-    if (M.HasAdrRecord > 0) ArraysToRecords("adr");
+    ArraysToRecords(FAKind::Asset);
+    if (M.Has280FRecord > 0) ArraysToRecords(FAKind::F280);
+    if (M.HasItcRecord > 0) ArraysToRecords(FAKind::Itc);
+    if (M.HasRetRecord > 0) ArraysToRecords(FAKind::Ret);
+    if (M.HasLaserRecord > 0) ArraysToRecords(FAKind::Laser);
+    if (M.HasUpRecord > 0) ArraysToRecords(FAKind::Uop);
+    if (M.HasAdrRecord > 0) ArraysToRecords(FAKind::Adr);
     // The fields the array form loads but does not store back (retirement
     // and credit dates, the credit election, the ADR salvage option, ...),
     // which the reset after each year empties in the records.
@@ -554,13 +554,13 @@ void TransferAsset(int16_t& mode) {
     FALOAD();
   } else if (mode == 2) {
     FAUNLOAD(1);
-    RecordsToArrays("asset");
-    if (M.Has280FRecord > 0) FAUNLOAD(5), RecordsToArrays("280f");
-    if (M.HasItcRecord > 0) FAUNLOAD(3), RecordsToArrays("itc");
-    if (M.HasRetRecord > 0) FAUNLOAD(2), RecordsToArrays("ret");
-    if (M.HasLaserRecord > 0) FAUNLOAD(6), RecordsToArrays("laser");
-    if (M.HasUpRecord > 0) RecordsToArrays("uop");  // units are not unloaded
-    if (M.HasAdrRecord > 0) FAUNLOAD(4), RecordsToArrays("adr");
+    RecordsToArrays(FAKind::Asset);
+    if (M.Has280FRecord > 0) FAUNLOAD(5), RecordsToArrays(FAKind::F280);
+    if (M.HasItcRecord > 0) FAUNLOAD(3), RecordsToArrays(FAKind::Itc);
+    if (M.HasRetRecord > 0) FAUNLOAD(2), RecordsToArrays(FAKind::Ret);
+    if (M.HasLaserRecord > 0) FAUNLOAD(6), RecordsToArrays(FAKind::Laser);
+    if (M.HasUpRecord > 0) RecordsToArrays(FAKind::Uop);  // units are not unloaded
+    if (M.HasAdrRecord > 0) FAUNLOAD(4), RecordsToArrays(FAKind::Adr);
     // The resets come after every kind is read back: the 280F reset also
     // empties fields of the laser record (the accumulated alternative
     // depreciation), which must reach the array form first.

@@ -253,26 +253,32 @@ std::vector<std::string> ArrayView(const A& arr, const Place<A>* places) {
   return out;
 }
 
-// The conversion of the kind against the plain path, both ways, from the
-// same generated state.
+// The conversion of the kind, called by its name and by its FAKind, against
+// the plain path, both ways, from the same generated state.
 template <class R, class A>
-void ExpectAsThePlainPath(const char* kind, R& rec, A& arr, const Place<A>* places, uint64_t seed,
+void ExpectAsThePlainPath(const char* kind, FAKind k, R& rec, A& arr, const Place<A>* places, uint64_t seed,
                           const std::function<void()>& plainExtra) {
-  Fill(seed, rec, arr, places);
-  RecordsToArrays(kind);
-  const auto loaded = ArrayView<R>(arr, places);
   Fill(seed, rec, arr, places);
   PlainToArrays(rec, arr, places);
   if (plainExtra) plainExtra();
+  const auto loaded = ArrayView<R>(arr, places);
+  Fill(seed, rec, arr, places);
+  RecordsToArrays(kind);
   EXPECT_EQ(loaded, ArrayView<R>(arr, places)) << kind << " load, seed " << seed;
+  Fill(seed, rec, arr, places);
+  RecordsToArrays(k);
+  EXPECT_EQ(loaded, ArrayView<R>(arr, places)) << kind << " load by kind, seed " << seed;
 
   Fill(seed, rec, arr, places);
-  ArraysToRecords(kind);
+  if (k != FAKind::Master) PlainToRecords(arr, rec, places);  // the master is load only
   const auto stored = RecordView(rec);
   Fill(seed, rec, arr, places);
-  if (std::string(kind) != "Master") PlainToRecords(arr, rec, places);  // the master is load only
+  ArraysToRecords(kind);
   EXPECT_EQ(stored, RecordView(rec)) << kind << " store, seed " << seed << " setting [" << DecimalPlacesSetting
                                      << "]";
+  Fill(seed, rec, arr, places);
+  ArraysToRecords(k);
+  EXPECT_EQ(stored, RecordView(rec)) << kind << " store by kind, seed " << seed;
 }
 
 TEST(ArrayForm, EveryKindConvertsAsThePlainWalkOfItsLayout) {
@@ -286,14 +292,14 @@ TEST(ArrayForm, EveryKindConvertsAsThePlainWalkOfItsLayout) {
     FAMethArr.InServiceYear = parts[4];
   };
   for (uint64_t seed = 1; seed <= 300; ++seed) {
-    ExpectAsThePlainPath("Master", FAMasterAsset, FAMasterArr, MasterPlaces, seed, nullptr);
-    ExpectAsThePlainPath("asset", FAMethAsset, FAMethArr, MethPlaces, seed, inService);
-    ExpectAsThePlainPath("280f", FA280FAsset, FA280FArr, F280Places, seed, nullptr);
-    ExpectAsThePlainPath("ret", FARetAsset, FARetArr, RetPlaces, seed, nullptr);
-    ExpectAsThePlainPath("itc", FAITCAsset, FAITCArr, ITCPlaces, seed, nullptr);
-    ExpectAsThePlainPath("laser", FALaserAsset, FALaserArr, LaserPlaces, seed, nullptr);
-    ExpectAsThePlainPath("uop", FAUPAsset, FAUPArr, UPPlaces, seed, nullptr);
-    ExpectAsThePlainPath("adr", FAADRAsset, FAADRArr, ADRPlaces, seed, nullptr);
+    ExpectAsThePlainPath("Master", FAKind::Master, FAMasterAsset, FAMasterArr, MasterPlaces, seed, nullptr);
+    ExpectAsThePlainPath("asset", FAKind::Asset, FAMethAsset, FAMethArr, MethPlaces, seed, inService);
+    ExpectAsThePlainPath("280f", FAKind::F280, FA280FAsset, FA280FArr, F280Places, seed, nullptr);
+    ExpectAsThePlainPath("ret", FAKind::Ret, FARetAsset, FARetArr, RetPlaces, seed, nullptr);
+    ExpectAsThePlainPath("itc", FAKind::Itc, FAITCAsset, FAITCArr, ITCPlaces, seed, nullptr);
+    ExpectAsThePlainPath("laser", FAKind::Laser, FALaserAsset, FALaserArr, LaserPlaces, seed, nullptr);
+    ExpectAsThePlainPath("uop", FAKind::Uop, FAUPAsset, FAUPArr, UPPlaces, seed, nullptr);
+    ExpectAsThePlainPath("adr", FAKind::Adr, FAADRAsset, FAADRArr, ADRPlaces, seed, nullptr);
     if (HasFailure()) break;
   }
 }
