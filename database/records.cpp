@@ -122,39 +122,54 @@ std::string FARecordKey(const R& rec) {
   return Fixed(rec.RecordClass, 1) + Fixed(rec.SubType, 2) + Fixed(rec.BookCode, 2) + Fixed(rec.AssetNumber, 12);
 }
 
+namespace {
+
+int32_t Int32At(const char* p) {
+  uint32_t v = 0;
+  for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(p[b])) << (8 * b);
+  return static_cast<int32_t>(v);
+}
+int16_t Int16At(const char* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8)));
+}
+// A text field of Len bytes: most codes and flags are the ones the buffer
+// already holds (the asset before had them too), compared without a call.
+template <size_t Len>
+void TextAt(const char* p, std::string& field) {
+  if (field.size() == Len && std::memcmp(field.data(), p, Len) == 0) return;
+  field.assign(p, Len);
+}
+
+// The unpacking of each kind, one statement per field, generated from its
+// layout table: texts as their bytes, amounts right-justified to the
+// field's width in the field's own storage, integers little-endian.
+#define FA_UNPACK_TXT(Name, At, Len, Width, Unpacked, Places) TextAt<Len>(data + (At), rec.Name);
+#define FA_UNPACK_PKD(Name, At, Len, Width, Unpacked, Places) \
+  rec.Name.SetUnpacked(std::string_view(data + (At), Len), Unpacked, Places, setting, Width);
+#define FA_UNPACK_I32(Name, At, Len, Width, Unpacked, Places) rec.Name = Int32At(data + (At));
+#define FA_UNPACK_I16(Name, At, Len, Width, Unpacked, Places) rec.Name = Int16At(data + (At));
+#define FA_UNPACK_FIL(Name, At, Len, Width, Unpacked, Places)
+#define FA_UNPACK(Name, Pos, Len, Enc, Width, Unpacked, Places, Arr) \
+  FA_UNPACK_##Enc(Name, Pos - 1, Len, Width, Unpacked, Places)
+#define FA_UNPACK_KIND(R, Fields)                                               \
+  void UnpackFields(const char* data, R& rec, [[maybe_unused]] int setting) { \
+    Fields(FA_UNPACK)                                                         \
+  }
+FA_UNPACK_KIND(FAHeaderRec, FAHEADER_FIELDS)
+FA_UNPACK_KIND(FABookRec, FABOOK_FIELDS)
+FA_UNPACK_KIND(FAMasterAssetRec, FAMASTERASSET_FIELDS)
+FA_UNPACK_KIND(FAMethAssetRec, FAMETHASSET_FIELDS)
+FA_UNPACK_KIND(FA280FAssetRec, FA280FASSET_FIELDS)
+FA_UNPACK_KIND(FARetAssetRec, FARETASSET_FIELDS)
+FA_UNPACK_KIND(FAITCAssetRec, FAITCASSET_FIELDS)
+FA_UNPACK_KIND(FALaserAssetRec, FALASERASSET_FIELDS)
+FA_UNPACK_KIND(FAUPAssetRec, FAUPASSET_FIELDS)
+FA_UNPACK_KIND(FAADRAssetRec, FAADRASSET_FIELDS)
+}  // namespace
+
 template <class R>
 void FAUnpackRecord(const char* data, R& rec) {
-  const FALayout<R>& layout = FALayoutOf<R>();
-  const int setting = SettingValue();
-  for (int i = 0; i < layout.Count; ++i) {
-    const FAField<R>& f = layout.Fields[i];
-    const char* p = data + (f.Pos - 1);
-    switch (f.Enc) {
-      case FAEnc::TXT:
-        (rec.*f.Text).assign(p, static_cast<size_t>(f.Len));
-        break;
-      case FAEnc::PKD: {
-        // Right-justified to the field's width, in the field's own storage.
-        (rec.*f.Amount)
-            .SetUnpacked(std::string_view(p, static_cast<size_t>(f.Len)), f.Unpacked, f.Places, setting,
-                         static_cast<size_t>(f.Width));
-        break;
-      }
-      case FAEnc::I32: {
-        uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(p[b])) << (8 * b);
-        rec.*f.Int32 = static_cast<int32_t>(v);
-        break;
-      }
-      case FAEnc::I16: {
-        uint16_t v = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
-        rec.*f.Int16 = static_cast<int16_t>(v);
-        break;
-      }
-      case FAEnc::FIL:
-        break;
-    }
-  }
+  UnpackFields(data, rec, SettingValue());
 }
 
 template <class R>
