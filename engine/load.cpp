@@ -63,8 +63,9 @@ bool IsBlankField(std::string_view s) { return Trimmed(s).empty(); }
 // A text slot of the context takes its text. A slot that holds that text
 // already (most codes and flags are the same in every year of an asset) is
 // left as it is.
-void LoadText(std::string& slot, std::string_view text) {
-  if (!SameText(slot, text)) slot.assign(text);
+void AssignText(std::string& slot, std::string_view text) { slot.assign(text); }
+inline void LoadText(std::string& slot, std::string_view text) {
+  if (!SameText(slot, text)) AssignText(slot, text);
 }
 
 // A code of up to three characters as one number: its length in the low
@@ -107,9 +108,10 @@ void LSet(std::string& field, std::string_view text) {
     field.assign(text);
     return;
   }
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  field = out;
+  text = text.substr(0, width);
+  if (text.size() == width && SameText(field, text)) return;  // most flags stay as they are
+  field.assign(text);
+  field.resize(width, ' ');
 }
 
 // Right-justified assignment into the field's length (the text must fit).
@@ -126,9 +128,9 @@ void RSet(std::string& field, std::string_view text) {
 // Right-justified assignment into an amount field's length.
 void RSet(AmountField& field, std::string_view text) { field.SetRightJustified(text); }
 
-// Stores an amount rounded to `places` places right-justified in the field.
-void PutAmount(AmountField& field, double value, int places) {
-  if (field.SetFitting(value, places)) return;
+// The text of an amount that does not fit its field rounded to `places`
+// places: fewer places, else all nines.
+void PutAmountCut(AmountField& field, double value, int places) {
   std::string text = FittingText(value, places, field.size());
   if (text.empty()) {
     // Too large for the field: the largest amount of its sign it can show.
@@ -137,6 +139,12 @@ void PutAmount(AmountField& field, double value, int places) {
     text = value < 0 ? "-" + std::string(width - 1, '9') : std::string(width, '9');
   }
   field.SetRightJustified(text);
+}
+
+// Stores an amount rounded to `places` places right-justified in the field.
+// The text that fits (nearly every one) is written inline, the rest apart.
+inline void PutAmount(AmountField& field, double value, int places) {
+  if (!field.SetFitting(value, places)) PutAmountCut(field, value, places);
 }
 
 // Stores the value's text without rounding (a month count made whole
@@ -306,22 +314,23 @@ enum class Put : uint8_t {
 
 struct UnloadEntry {
   Put how;
-  AmountField& (*field)();
-  double (*value)();
+  int slot;            // of AssetValue
+  AmountField* field;  // in the record buffers, which live as long as the program
 };
 
-#define FIELD(rec, name) []() -> AmountField& { return rec.name; }
-#define SLOT(slot) [] { return AssetValue[slot]; }
-#define AMOUNT(rec, name, slot) {Put::Amount, FIELD(rec, name), SLOT(slot)}
+#define FIELD(rec, name) &rec.name
+#define SLOT(slot) slot
+#define AMOUNT(rec, name, slot) {Put::Amount, SLOT(slot), FIELD(rec, name)}
 
 void RunUnload(const UnloadEntry* entries, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const UnloadEntry& e = entries[i];
+    const double value = AssetValue[e.slot];
     switch (e.how) {
-      case Put::Amount: PutAmount(e.field(), e.value(), RoundPlaces); break;
-      case Put::Places0: PutAmount(e.field(), e.value(), 0); break;
-      case Put::Places1: PutAmount(e.field(), e.value(), 1); break;
-      case Put::Unrounded: PutUnrounded(e.field(), e.value()); break;
+      case Put::Amount: PutAmount(*e.field, value, RoundPlaces); break;
+      case Put::Places0: PutAmount(*e.field, value, 0); break;
+      case Put::Places1: PutAmount(*e.field, value, 1); break;
+      case Put::Unrounded: PutUnrounded(*e.field, value); break;
     }
   }
 }
@@ -337,8 +346,8 @@ const UnloadEntry MethAmountsFirst[] = {
     AMOUNT(FAMethAsset, FullBasisYearDepr, AV::FullBasisYearDepr),
     AMOUNT(FAMethAsset, Sec179CarriedForward, AV::Sec179CarriedForward),
     AMOUNT(FAMethAsset, Sec179Expense, AV::Sec179Expense),
-    {Put::Unrounded, FIELD(FAMethAsset, RemainingLifeMonths), SLOT(AV::RemainingLifeMonths)},
-    {Put::Places1, FIELD(FAMethAsset, YearRatePct), SLOT(AV::YearRatePct)},
+    {Put::Unrounded, SLOT(AV::RemainingLifeMonths), FIELD(FAMethAsset, RemainingLifeMonths)},
+    {Put::Places1, SLOT(AV::YearRatePct), FIELD(FAMethAsset, YearRatePct)},
 };
 // Kind 1, the amounts of step 5 after the integers.
 const UnloadEntry MethAmountsSecond[] = {
@@ -352,7 +361,7 @@ const UnloadEntry MethAmountsSecond[] = {
     AMOUNT(FAMethAsset, AccumDeprBegin, AV::AccumDeprBegin),
     AMOUNT(FAMethAsset, BonusAmount, AV::BonusAmount),
     AMOUNT(FAMethAsset, BonusFull, AV::BonusFull),
-    {Put::Places1, FIELD(FAMethAsset, BonusRatePct), SLOT(AV::BonusRatePct)},
+    {Put::Places1, SLOT(AV::BonusRatePct), FIELD(FAMethAsset, BonusRatePct)},
 };
 const UnloadEntry MethAdrAmounts[] = {
     AMOUNT(FAMethAsset, Months304, AV::AdrRemainingMonths),

@@ -270,7 +270,9 @@ TEST(AmountField, AnUnloadOverAStoredAmountGivesTheTextOfTheUnload) {
       AmountField field(width);
       field.SetStored(v, storedPlaces, width, fieldPlaces);
       std::string model = StoredAmountText(v, storedPlaces, width, fieldPlaces);
-      if (rng() % 4 == 0) ASSERT_EQ(field.Text(), model);
+      if (rng() % 4 == 0) {
+        ASSERT_EQ(field.Text(), model);  // the stored text built before the unload
+      }
       const std::string t = NumTextTrim(places >= 0 ? BRound(unloaded, places) : unloaded);
       const bool fits = t.size() <= model.size();
       ASSERT_EQ(field.SetFitting(unloaded, places), fits) << std::hexfloat << unloaded << " " << places;
