@@ -3,6 +3,7 @@
 #include "database/amountfield.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -88,15 +89,31 @@ bool ShortShapeScaled(double r, double scaled, int places, size_t& body, size_t&
   return ShortShape(r, body, fraction);
 }
 
-// The common amounts of the common fields, without counting digits: a
-// whole number of cents below 10^11 (places 2) or of units below 10^12
-// (places 0) has the short shape, and its text with a sign or blank has at
-// most 13 characters ("-999999999.99", "-999999999999"), so it fits a field
-// of 13. scaled is BRoundScaled's whole number.
+// The common amounts of every field, without counting digits: below
+// ShortBelow[places][width] whole units (places 0), tenths (1) or cents (2),
+// a rounded amount has the short shape and its text with a sign or blank
+// fits `width` characters: a whole number of up to width - 1 digits, or
+// with width - 2 digits in all a number of tenths or cents (no leading zero
+// before the point, ".05"; at least 3 or 4 characters). The bounds stop
+// where ShortShapeScaled's and ShortShape's own bounds lie.
+constexpr std::size_t ShortWidths = 17;  // a wider field takes the bounds of width 16
+constexpr auto ShortBelow = [] {
+  std::array<std::array<double, ShortWidths>, 3> below{};
+  const double cap[3] = {1e15, 1e12, 1e15};
+  const std::size_t narrowest[3] = {1, 3, 4};
+  double power = 1;  // 10^(width - 1), exact
+  for (std::size_t width = 1; width < ShortWidths; ++width, power *= 10) {
+    const double bound[3] = {power, power / 10, power / 10};
+    for (int places = 0; places < 3; ++places)
+      below[places][width] = width < narrowest[places] ? 0 : std::min(bound[places], cap[places]);
+  }
+  return below;
+}();
+
+// scaled is BRoundScaled's whole number.
 bool FitsAnyShape(double scaled, int places, size_t width) {
-  if (width < 13) return false;
-  const double a = std::fabs(scaled);
-  return (places == 2 && a < 1e11) || (places == 0 && a < 1e12);
+  if (places < 0 || places > 2) return false;
+  return std::fabs(scaled) < ShortBelow[places][std::min(width, ShortWidths - 1)];
 }
 
 }  // namespace

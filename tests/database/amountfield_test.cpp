@@ -121,7 +121,7 @@ TEST(AmountField, StoredAmountsCarryTheNumberTheirTextReadsAs) {
   const auto layouts = AmountLayouts();
   ASSERT_GE(layouts.size(), 5u);
   for (const auto& [width, fieldPlaces] : layouts) {
-    for (int places : {0, 2}) {
+    for (int places : {0, 1, 2}) {
       for (double v : EdgeValues) {
         ExpectStoredAsTheTextPath(v, places, width, fieldPlaces);
         ExpectStoredAsTheTextPath(-v, places, width, fieldPlaces);
@@ -141,6 +141,29 @@ TEST(AmountField, UnloadedAmountsCarryTheNumberTheirTextReadsAs) {
       }
       Values values(static_cast<uint64_t>(width * 1000 + places + 7));
       for (int i = 0; i < 40000; ++i) ExpectFittingAsTheTextPath(values.Next(), places, width);
+    }
+  }
+}
+
+// Amounts of as many digits as a field of each width holds, one digit more
+// and one less, and the smallest amounts, as the rounding gives them (whole
+// units, tenths, cents): the width decides whether the text waits or is
+// built, and either way it is the plain path's.
+TEST(AmountField, AmountsAtTheEdgeOfTheirFieldWidth) {
+  for (int width = 1; width <= 18; ++width) {
+    for (int places : {0, 1, 2}) {
+      const double scale = places == 0 ? 1 : places == 1 ? 10 : 100;
+      std::vector<double> counts;
+      for (double n = 1; n < 130; ++n) counts.push_back(n);
+      for (double power = 10; power <= 1e17; power *= 10)
+        for (double n : {power - 1, power, power + 1, power * 0.5 + 7}) counts.push_back(n);
+      for (double n : counts) {
+        for (double v : {n / scale, -n / scale}) {
+          ExpectStoredAsTheTextPath(v, places, width, places);
+          ExpectStoredAsTheTextPath(v, places, width, 0);
+          ExpectFittingAsTheTextPath(v, places, width);
+        }
+      }
     }
   }
 }
