@@ -7,6 +7,7 @@
 #include "engine/verify.h"
 #include "engine/retire.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -40,14 +41,22 @@ bool Below(double a, double b) { return CompareTolerant(a, b) < 0; }
 bool OneOf(const std::string& text, char first, char last) {
   return text.size() == 1 && text[0] >= first && text[0] <= last;
 }
-// Text order, for the class ranges of the flags ("A" to "J", "1" to "3").
-bool InTextRange(const std::string& text, const char* first, const char* last) {
-  return text.compare(first) >= 0 && text.compare(last) <= 0;
+// Text order, for the class ranges of the flags ("A" to "J", "1" to "3"):
+// the text from the one-character text first to the one-character text last,
+// both included, as text compares (bytes unsigned, a longer text after its
+// first character alone), so "JX" is after "J".
+bool InTextRange(std::string_view text, char first, char last) {
+  if (text.empty()) return false;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c < static_cast<unsigned char>(first)) return false;
+  return c < static_cast<unsigned char>(last) || (c == static_cast<unsigned char>(last) && text.size() == 1);
 }
 
 // The codes as views: their lengths are known where they are written, and a
-// text of another length is passed without comparing its characters.
-bool IsAny(std::string_view text, std::initializer_list<std::string_view> codes) {
+// text of another length is passed without comparing its characters. A
+// fixed list, so that each check is compiled in place.
+template <std::size_t N>
+bool IsAny(std::string_view text, const std::string_view (&codes)[N]) {
   for (std::string_view c : codes)
     if (SameText(text, c)) return true;
   return false;
@@ -518,13 +527,13 @@ void SETFLAGS() {
 
   // 2. Method class.
   double& cls = CalcFlag[CF::MethodClass];
-  if (IsAny(method, {"MCR", "MDB", "MSL", "ADS"}) || (SameText(method, "SLS") && InTextRange(conv, "A", "J")))
+  if (IsAny(method, {"MCR", "MDB", "MSL", "ADS"}) || (SameText(method, "SLS") && InTextRange(conv, 'A', 'J')))
     cls = 1;
   else if (SameText(method, "ACR") || SameText(method, "SLA"))
     cls = 2;
-  else if (IsAny(method, {"UP1", "UP2", "AMT"}) || InTextRange(conv, "1", "3"))
+  else if (IsAny(method, {"UP1", "UP2", "AMT"}) || InTextRange(conv, '1', '3'))
     cls = 3;
-  else if (InTextRange(conv, "4", "6"))
+  else if (InTextRange(conv, '4', '6'))
     cls = 4;
 
   // 3. Computation family.

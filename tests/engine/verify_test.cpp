@@ -2,6 +2,7 @@
 // percentages, retirements, listed-property lives, flags and remaining life.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "engine/tables.h"
@@ -426,6 +427,35 @@ TEST_F(StageTest, BookSettings) {
   EXPECT_EQ(AssetText[AT::AdsElectFlag], "1");
   EXPECT_EQ(CalcFlag[CF::FirstYearFlag], 1);
   EXPECT_EQ(AssetValue[AV::YearInLife], 1);
+}
+
+// The method class of a convention range ("A" to "J" for "SLS", "1" to "3",
+// "4" to "6") follows the text order of the codes: a code longer than one
+// character sorts after its first character alone, bytes compare unsigned.
+// Drawn codes, against the order std::string compares in.
+TEST_F(StageTest, MethodClassFollowsTheTextOrderOfTheConvention) {
+  const std::string methods[] = {"SLS", "SLM", "SYD", "125", "OTH", "SYS", "MCR", "UP1", "ACR", "XYZ", ""};
+  const std::string conventions[] = {"",  "A",  "J",  "JX", "AB", "I9", "K",   "0",   "1",    "3",
+                                     "3X", "4",  "6",  "6A", "7",  " ",  "@",   "a",   "\xC1", "\x80",
+                                     "2",  "5",  "59", "1 ", "0Z", "A ", "\x01", "\xFF", "4\xFF"};
+  const auto between = [](const std::string& t, const char* first, const char* last) {
+    return t.compare(first) >= 0 && t.compare(last) <= 0;
+  };
+  std::mt19937 rng(3);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string& method = methods[rng() % std::size(methods)];
+    const std::string& conv = conventions[rng() % std::size(conventions)];
+    CLEARVAR();
+    AssetText[AT::MethodCode] = method;
+    AssetText[AT::ConventionCode] = conv;
+    SETFLAGS();
+    double expected = 0;
+    if (method == "MCR" || (method == "SLS" && between(conv, "A", "J"))) expected = 1;
+    else if (method == "ACR") expected = 2;
+    else if (method == "UP1" || between(conv, "1", "3")) expected = 3;
+    else if (between(conv, "4", "6")) expected = 4;
+    ASSERT_EQ(CalcFlag[CF::MethodClass], expected) << method << " \"" << conv << "\"";
+  }
 }
 
 }  // namespace
