@@ -133,20 +133,24 @@ void MakeSwitchPermanent() {
   }
 }
 
-// Step 8: every one-year override flag is emptied (in place: no text is
-// assigned or copied for a flag).
+// Empties each flag in place: no text is assigned or copied for a flag.
+template <class... Flags>
+void Empty(Flags&... flags) {
+  (flags.clear(), ...);
+}
+
+// Step 8: every one-year override flag is emptied.
 void ClearOverrides() {
   auto& R = FARetArr;
   auto& I = FAITCArr;
   auto& L = FALaserArr;
   auto& A = FAADRArr;
-  for (std::string* flag : {&FAMethArr.ManualDeprFlag, &R.RetSalvageFlag, &R.Flag36, &R.GainOverrideFlag,
-                            &R.RecaptureOverrideFlag, &R.Flag39, &R.BigOverrideFlag, &I.BigGainOverrideFlag,
-                            &I.ItcBaseFlag, &I.Flag26, &I.Flag27, &I.Flag28, &I.Flag29, &I.Flag30, &L.Flag24,
-                            &L.RecaptureBaseOverrideFlag, &A.Flag23, &A.Flag24, &A.AdrAccumOverrideFlag1,
-                            &A.AdrAccumOverrideFlag2, &A.AdrGainOverrideFlag1, &A.AdrGainOverrideFlag2,
-                            &A.AdrRecaptureOverrideFlag1, &A.AdrRecaptureOverrideFlag2})
-    flag->clear();
+  Empty(FAMethArr.ManualDeprFlag);
+  Empty(R.RetSalvageFlag, R.Flag36, R.GainOverrideFlag, R.RecaptureOverrideFlag, R.Flag39, R.BigOverrideFlag);
+  Empty(I.BigGainOverrideFlag, I.ItcBaseFlag, I.Flag26, I.Flag27, I.Flag28, I.Flag29, I.Flag30);
+  Empty(L.Flag24, L.RecaptureBaseOverrideFlag);
+  Empty(A.Flag23, A.Flag24, A.AdrAccumOverrideFlag1, A.AdrAccumOverrideFlag2);
+  Empty(A.AdrGainOverrideFlag1, A.AdrGainOverrideFlag2, A.AdrRecaptureOverrideFlag1, A.AdrRecaptureOverrideFlag2);
 }
 
 // Step 9: assets outside the ADR conventions.
