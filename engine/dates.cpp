@@ -114,7 +114,8 @@ bool CMSplitDate(double d, DateParts& parts) {
   // the two primitives for a date are kept with the tolerance they were
   // compared under, and given again with every effect the calls have (the
   // split slots, the Julian factor, the routines entered). Only whole
-  // MMDDYYYY numbers are kept; any other value takes the calls.
+  // MMDDYYYY numbers are kept; any other value takes the calls. Per process
+  // (each worker has its own).
   struct Memo {
     double Date = std::numeric_limits<double>::quiet_NaN();  // NaN: empty
     double Tolerance = 0;
