@@ -349,7 +349,10 @@ void ProjectAsset() {
     P.Current.LeftOut = 1;
     return;
   }
-  const FAMasterAssetRec master = FAMasterAsset;
+  // Held for the asset's books in storage kept from one asset to the next:
+  // a new copy would allocate the long texts of every master record.
+  static FAMasterAssetRec master;
+  master = FAMasterAsset;
   const HoldMaster hold(master);
 
   std::string book = P.BookCode[1];
