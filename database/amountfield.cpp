@@ -197,6 +197,10 @@ void AmountField::SetStoredOther(double value, int places, int width, int fieldP
       return;
     }
   }
+  SetStoredText(value, places, width, fieldPlaces);
+}
+
+void AmountField::SetStoredText(double value, int places, int width, int fieldPlaces) {
   text_ = StoredAmountText(value, places, width, fieldPlaces);
   state_ = TextOnly;
   len_ = NoLen;
@@ -270,7 +274,12 @@ bool AmountField::SetFittingOther(double value, int places) {
       return true;
     }
   }
-  const std::string text = NumTextTrim(r);
+  return SetFittingText(r);
+}
+
+bool AmountField::SetFittingText(double rounded) {
+  const std::string text = NumTextTrim(rounded);
+  const size_t width = size();
   if (width != 0 && text.size() > width) return false;
   SetRightJustified(text);
   return true;

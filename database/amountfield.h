@@ -156,6 +156,10 @@ class AmountField {
   double ParsedValue() const;
   void SetStoredOther(double value, int places, int width, int fieldPlaces);
   bool SetFittingOther(double value, int places);
+  // The writes whose text is built at once (kept apart from the numeric
+  // shortcut, which then needs no string of its own).
+  [[gnu::noinline]] void SetStoredText(double value, int places, int width, int fieldPlaces);
+  [[gnu::noinline]] bool SetFittingText(double rounded);
   static const bool NumericShortcut;
   friend bool NumericAmounts();
   // Equal as stored: a zero and a minus zero, or two NaNs of different
