@@ -161,7 +161,7 @@ int ProcessesOf(const Installation& inst) {
 // report, and no worker left once the question is answered.
 TEST_F(TerminalRun, EscAnsweredCurrentReportWithWorkersEndsAsOneProcess) {
   Installation inst("tmuxworkers");
-  ASSERT_EQ(inst.BuildEntity(ManyAssets(3000, LongRunLife)), 0);
+  ASSERT_EQ(inst.BuildEntity(ManyAssets(LongRunAssets, LongRunLife)), 0);
   struct End {
     std::string Chain, Common, Err, RunState;
     bool Report = true;
