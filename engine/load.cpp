@@ -65,6 +65,10 @@ bool IsBlankField(std::string_view s) { return Trimmed(s).empty(); }
 // left as it is.
 void AssignText(std::string& slot, std::string_view text) { slot.assign(text); }
 inline void LoadText(std::string& slot, std::string_view text) {
+  if (slot.size() == 1 && text.size() == 1) {  // a flag: one character for one
+    if (slot[0] != text[0]) slot[0] = text[0];
+    return;
+  }
   if (!SameText(slot, text)) AssignText(slot, text);
 }
 
