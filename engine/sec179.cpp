@@ -11,7 +11,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -167,11 +166,11 @@ namespace {
 // The rows of the limit table found for the tax years asked for: every asset
 // and book asks for each year of its projection. A row depends on nothing
 // but the date, the table and the comparison tolerance; the rows are
-// forgotten when the table or the tolerance is not what they were found
-// in. Per process (each worker has its own).
+// forgotten when the tables changed (their generation) or the tolerance is
+// not what they were found in. Per process (each worker has its own).
 struct YearRowMemo {
   double Tolerance = -1;
-  double Table[kLim179Rows * kLim179Columns] = {};
+  uint64_t Generation = ~uint64_t{0};
   struct Slot {
     double Julian = std::numeric_limits<double>::quiet_NaN();  // NaN: empty
     int Row = 0;
@@ -182,9 +181,9 @@ YearRowMemo RowMemo;
 // Forgets the rows when the table or the tolerance changed since.
 void CheckRowMemo() {
   YearRowMemo& m = RowMemo;
-  if (m.Tolerance != UTILSTATE.CompareTolerance || std::memcmp(m.Table, CALCTABLES.lim179, sizeof m.Table) != 0) {
+  if (m.Tolerance != UTILSTATE.CompareTolerance || m.Generation != CalcTablesGeneration()) {
     m.Tolerance = UTILSTATE.CompareTolerance;
-    std::memcpy(m.Table, CALCTABLES.lim179, sizeof m.Table);
+    m.Generation = CalcTablesGeneration();
     for (auto& slot : m.Slots) slot = {};
   }
 }

@@ -71,9 +71,17 @@ T At2(const T (&table)[N], int n2, int i, int j) {
 const CalcTableSpec* CalcTableList() { return kTables; }
 int CalcTableCount() { return kTableCount; }
 
+namespace {
+uint64_t Generation = 0;  // per process, like the tables
+}  // namespace
+
+uint64_t CalcTablesGeneration() { return Generation; }
+void CalcTablesChanged() { ++Generation; }
+
 void ClearCalcTables() {
   TRACEPROC("FACALCTB/ClearCalcTables");
   CALCTABLES = CalcTableState{};
+  CalcTablesChanged();
 }
 
 int BuildTbl() {
@@ -100,6 +108,7 @@ int BuildTblFrom(const std::string& fileName) {
   // failed start-up leaves no file open behind it; the first failing status
   // stays the result.
   GetArray1(fileNo, "", nullptr, 0, 0);
+  CalcTablesChanged();
   const int closeStatus = OpenCloseArrayFile(1, fileNo, name);
   return status != 0 ? status : closeStatus;
 }

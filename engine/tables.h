@@ -134,6 +134,13 @@ int sla4(int row, int month);
 double autolim(int row, int column);
 double lim179(int row, int column);
 double bonus(int row, int column);
+
+// A count of the changes of the tables' contents: every clear and load
+// counts one, and so does CalcTablesChanged, which whoever writes a table
+// cell directly (a test's fixture) calls. A memo of what was found in a
+// table knows by it that the table is unchanged without comparing it.
+uint64_t CalcTablesGeneration();
+void CalcTablesChanged();
 double limsuv(int row, int column);
 
 // The date functions' names for two of the tables.

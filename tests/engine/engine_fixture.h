@@ -18,6 +18,7 @@ namespace enginetest {
 template <typename T>
 void SetCell(T* table, int n2, int i, int j, T value) {
   table[(i - 1) * n2 + (j - 1)] = value;
+  CalcTablesChanged();
 }
 
 inline void FillCalendarTables() {

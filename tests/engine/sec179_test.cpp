@@ -340,4 +340,28 @@ TEST_F(Sec179Test, YearLimitsFromTheTableLessThePhaseOut) {
   EXPECT_TRUE(beyond);
 }
 
+// The rows found for the tax years are remembered: a table changed in
+// between (its dates moved, cleared, loaded again) is read afresh.
+TEST_F(Sec179Test, YearLimitsFollowATableChangedBetweenCalls) {
+  const double july1990 = CMToJulian(Date(7, 1, 1990));
+  SetSec179YearLimits(july1990, 0);
+  EXPECT_EQ(EntityValue[EV::Sec179RegularLimit], 10000);
+  // The 1990 row (row 10) moved to 2090, and row 9 made the row of 1990
+  // with another limit.
+  enginetest::SetCell(CALCTABLES.lim179, kLim179Columns, 10, 1, 20900101.0);
+  enginetest::SetCell(CALCTABLES.lim179, kLim179Columns, 10, 2, 20901231.0);
+  enginetest::SetCell(CALCTABLES.lim179, kLim179Columns, 9, 1, 19900101.0);
+  enginetest::SetCell(CALCTABLES.lim179, kLim179Columns, 9, 2, 19901231.0);
+  enginetest::SetCell(CALCTABLES.lim179, kLim179Columns, 9, 3, 12345.0);
+  SetSec179YearLimits(july1990, 0);
+  EXPECT_EQ(EntityValue[EV::Sec179RegularLimit], 12345);
+  ClearCalcTables();
+  SetSec179YearLimits(july1990, 0);
+  EXPECT_EQ(EntityValue[EV::Sec179RegularLimit], 0);
+  enginetest::FillCalendarTables();
+  enginetest::FillLimitTables();
+  SetSec179YearLimits(july1990, 0);
+  EXPECT_EQ(EntityValue[EV::Sec179RegularLimit], 10000);
+}
+
 }  // namespace
