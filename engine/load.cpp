@@ -2,7 +2,10 @@
 // unloading the results back into the record buffers.
 //
 // The loads and unloads are tables: one entry per slot, in slot order for
-// the load and in field order for each unload kind, read by one loop each.
+// the load and in field order for each unload kind. Each unload table is
+// read by one loop; the load lists are expanded into one statement per
+// entry (they run for every asset, book and year), and a text slot that
+// already holds its text is not written again.
 //
 // Writing an amount: the value is rounded to RoundPlaces places (or to the
 // places an entry states), turned into the shortest decimal text that reads
