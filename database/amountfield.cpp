@@ -92,10 +92,11 @@ bool ShortShapeScaled(double r, double scaled, int places, size_t& body, size_t&
 // The common amounts of every field, without counting digits: below
 // ShortBelow[places][width] whole units (places 0), tenths (1) or cents (2),
 // a rounded amount has the short shape and its text with a sign or blank
-// fits `width` characters: a whole number of up to width - 1 digits, or
-// with width - 2 digits in all a number of tenths or cents (no leading zero
-// before the point, ".05"; at least 3 or 4 characters). The bounds stop
-// where ShortShapeScaled's and ShortShape's own bounds lie.
+// fits `width` characters: a whole number of up to width - 1 digits, or a
+// number of tenths or cents of up to width - 2 digits. An amount below one
+// unit is written without a zero before its point, so tenths need a field
+// of 3 ("-.5") and cents one of 4 ("-.05"). The bounds stop where
+// ShortShapeScaled's and ShortShape's own bounds lie.
 constexpr std::size_t ShortWidths = 17;  // a wider field takes the bounds of width 16
 constexpr auto ShortBelow = [] {
   std::array<std::array<double, ShortWidths>, 3> below{};
