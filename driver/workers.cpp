@@ -543,6 +543,34 @@ void AskOnEsc() {
   SignalWorkers(SIGCONT);
 }
 
+// Takes in what the workers have sent so far, without waiting, while the
+// main process is busy with the walk of the masters: a worker's pipe
+// holds 64 KB, a few chunk results, and a worker whose pipe is full waits
+// until somebody reads it. Only chunks already published can have been
+// taken, so the outcomes are made room for up to those. An ended worker
+// is left for Supervise.
+void DrainWorkers() {
+  std::vector<pollfd> fds;
+  std::vector<size_t> which;
+  for (size_t i = 0; i < WORKERS.size(); ++i)
+    if (WORKERS[i].Fd >= 0) {
+      fds.push_back({WORKERS[i].Fd, POLLIN, 0});
+      which.push_back(i);
+    }
+  if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return;
+  const auto published = static_cast<size_t>(QUEUE->Published.load());
+  if (OUTCOMES.size() < published) OUTCOMES.resize(published);
+  for (size_t k = 0; k < fds.size(); ++k) {
+    if ((fds[k].revents & POLLIN) == 0) continue;
+    Worker& w = WORKERS[which[k]];
+    char buf[65536];
+    const ssize_t got = ::read(w.Fd, buf, sizeof buf);
+    if (got <= 0) continue;
+    w.Buffer.append(buf, static_cast<size_t>(got));
+    TakeMessages(w);
+  }
+}
+
 // Waits for every worker's results and end; the first worker that ended
 // without the result of the chunk it was on (or with a bad status) ends the
 // others. Returns the index of that worker, or -1.
@@ -825,12 +853,17 @@ bool ParallelAssetLoop() {
   // read that fails ends the walk: the worker of the last chunk meets the
   // same failure and reports it, as one process would.
   const int64_t walked = walk.Count;
+  OUTCOMES.clear();
   WalkMasters(walk, -1, [&](const std::string& asset, int64_t i) {
-    if (i >= walked && i % StreamedChunk == 0) Publish(asset);
+    if (i >= walked && i % StreamedChunk == 0) {
+      Publish(asset);
+      DrainWorkers();
+    }
   });
   QUEUE->Final.store(QUEUE->Published.load() + 1, std::memory_order_release);
   TakeRunErrors(before);
-  OUTCOMES.assign(static_cast<size_t>(QUEUE->Final.load()), ChunkOutcome{});
+  // What came in during the walk is kept.
+  OUTCOMES.resize(static_cast<size_t>(QUEUE->Final.load()));
 
   const int failed = Supervise();
   if (failed >= 0 || !JoinResults()) DRIVER.WorkerFailure = FailureText(failed);
