@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -472,7 +473,9 @@ struct ChunkOutcome {
   bool HasResult = false;
   WorkerResult Result;
 };
-std::vector<ChunkOutcome> OUTCOMES;
+// Grown while the walk publishes chunks: a deque, so that growing never
+// copies the results already in (each holds a whole set of totals).
+std::deque<ChunkOutcome> OUTCOMES;
 
 void ReapWorker(Worker& w, bool wait) {
   if (w.Reaped || w.Pid <= 0) return;
