@@ -19,6 +19,7 @@
 #include "database/entity.h"
 #include "database/records.h"
 #include "util/numtext.h"
+#include "tests/support/recordview.h"
 
 namespace {
 
@@ -219,23 +220,7 @@ void Fill(uint64_t seed, R& rec, A& arr, const Place<A>* places) {
 // text and the bits of their number.
 template <class R>
 std::vector<std::string> RecordView(const R& rec) {
-  std::vector<std::string> out;
-  const FALayout<R>& layout = FALayoutOf<R>();
-  for (int i = 0; i < layout.Count; ++i) {
-    const FAField<R>& f = layout.Fields[i];
-    std::string v = std::string(f.Name) + "=";
-    switch (f.Enc) {
-      case FAEnc::TXT: v += "[" + rec.*f.Text + "]"; break;
-      case FAEnc::PKD:
-        v += "[" + (rec.*f.Amount).Text() + "] " + std::to_string(std::bit_cast<uint64_t>(NumValue(rec.*f.Amount)));
-        break;
-      case FAEnc::I32: v += std::to_string(rec.*f.Int32); break;
-      case FAEnc::I16: v += std::to_string(rec.*f.Int16); break;
-      case FAEnc::FIL: break;
-    }
-    out.push_back(v);
-  }
-  return out;
+  return testsupport::RecordFieldView(rec);
 }
 template <class R, class A>
 std::vector<std::string> ArrayView(const A& arr, const Place<A>* places) {

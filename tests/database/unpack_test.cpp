@@ -14,6 +14,7 @@
 
 #include "database/records.h"
 #include "util/numtext.h"
+#include "tests/support/recordview.h"
 
 namespace {
 
@@ -48,23 +49,7 @@ void PlainUnpack(const char* data, R& rec) {
 
 template <class R>
 std::vector<std::string> View(const R& rec) {
-  std::vector<std::string> out;
-  const FALayout<R>& layout = FALayoutOf<R>();
-  for (int i = 0; i < layout.Count; ++i) {
-    const FAField<R>& f = layout.Fields[i];
-    std::string v = std::string(f.Name) + "=";
-    switch (f.Enc) {
-      case FAEnc::TXT: v += "[" + rec.*f.Text + "]"; break;
-      case FAEnc::PKD:
-        v += "[" + (rec.*f.Amount).Text() + "] " + std::to_string(std::bit_cast<uint64_t>(NumValue(rec.*f.Amount)));
-        break;
-      case FAEnc::I32: v += std::to_string(rec.*f.Int32); break;
-      case FAEnc::I16: v += std::to_string(rec.*f.Int16); break;
-      case FAEnc::FIL: break;
-    }
-    out.push_back(v);
-  }
-  return out;
+  return testsupport::RecordFieldView(rec);
 }
 
 // A record with texts and amounts of its own, as the codec stores it.

@@ -18,6 +18,7 @@
 #include "projection/project.h"
 #include "projection_drive.h"
 #include "util/numtext.h"
+#include "tests/support/recordview.h"
 
 namespace {
 
@@ -27,29 +28,10 @@ std::string R(const std::string& text, std::size_t width = 13) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-// Every field but the record class and sub-type, amounts by their text
-// and the bits of their number.
+// Every field but the record class and sub-type.
 template <class R>
 std::vector<std::string> View(const R& rec) {
-  std::vector<std::string> out;
-  const FALayout<R>& layout = FALayoutOf<R>();
-  for (int i = 0; i < layout.Count; ++i) {
-    const FAField<R>& f = layout.Fields[i];
-    const std::string name = f.Name;
-    if (name == "RecordClass" || name == "SubType") continue;
-    std::string v = name + "=";
-    switch (f.Enc) {
-      case FAEnc::TXT: v += "[" + rec.*f.Text + "]"; break;
-      case FAEnc::PKD:
-        v += "[" + (rec.*f.Amount).Text() + "] " + std::to_string(std::bit_cast<uint64_t>(NumValue(rec.*f.Amount)));
-        break;
-      case FAEnc::I32: v += std::to_string(rec.*f.Int32); break;
-      case FAEnc::I16: v += std::to_string(rec.*f.Int16); break;
-      case FAEnc::FIL: break;
-    }
-    out.push_back(v);
-  }
-  return out;
+  return testsupport::RecordFieldView(rec, false);
 }
 
 struct Views {
