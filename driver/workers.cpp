@@ -546,6 +546,33 @@ void AskOnEsc() {
   SignalWorkers(SIGCONT);
 }
 
+// The pipes of the workers not yet ended, with the worker of each.
+struct WorkerPipes {
+  std::vector<pollfd> Fds;
+  std::vector<size_t> Which;  // index into WORKERS of each
+};
+WorkerPipes OpenPipes() {
+  WorkerPipes p;
+  for (size_t i = 0; i < WORKERS.size(); ++i)
+    if (WORKERS[i].Fd >= 0) {
+      p.Fds.push_back({WORKERS[i].Fd, POLLIN, 0});
+      p.Which.push_back(i);
+    }
+  return p;
+}
+
+// One read of a worker's pipe: what came is added to its buffer and its
+// whole messages taken in. Returns what the read gave (errno as it left).
+ssize_t ReadPipe(Worker& w) {
+  char buf[65536];
+  const ssize_t got = ::read(w.Fd, buf, sizeof buf);
+  if (got > 0) {
+    w.Buffer.append(buf, static_cast<size_t>(got));
+    TakeMessages(w);
+  }
+  return got;
+}
+
 // Takes in what the workers have sent so far, without waiting, while the
 // main process is busy with the walk of the masters: a worker's pipe
 // holds 64 KB, a few chunk results, and a worker whose pipe is full waits
@@ -553,25 +580,12 @@ void AskOnEsc() {
 // taken, so the outcomes are made room for up to those. An ended worker
 // is left for Supervise.
 void DrainWorkers() {
-  std::vector<pollfd> fds;
-  std::vector<size_t> which;
-  for (size_t i = 0; i < WORKERS.size(); ++i)
-    if (WORKERS[i].Fd >= 0) {
-      fds.push_back({WORKERS[i].Fd, POLLIN, 0});
-      which.push_back(i);
-    }
-  if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return;
+  WorkerPipes p = OpenPipes();
+  if (p.Fds.empty() || ::poll(p.Fds.data(), p.Fds.size(), 0) <= 0) return;
   const auto published = static_cast<size_t>(QUEUE->Published.load());
   if (OUTCOMES.size() < published) OUTCOMES.resize(published);
-  for (size_t k = 0; k < fds.size(); ++k) {
-    if ((fds[k].revents & POLLIN) == 0) continue;
-    Worker& w = WORKERS[which[k]];
-    char buf[65536];
-    const ssize_t got = ::read(w.Fd, buf, sizeof buf);
-    if (got <= 0) continue;
-    w.Buffer.append(buf, static_cast<size_t>(got));
-    TakeMessages(w);
-  }
+  for (size_t k = 0; k < p.Fds.size(); ++k)
+    if ((p.Fds[k].revents & POLLIN) != 0) ReadPipe(WORKERS[p.Which[k]]);
 }
 
 // Waits for every worker's results and end; the first worker that ended
@@ -580,25 +594,17 @@ void DrainWorkers() {
 int Supervise() {
   int failed = -1;
   for (;;) {
-    std::vector<pollfd> fds;
-    std::vector<size_t> which;
-    for (size_t i = 0; i < WORKERS.size(); ++i)
-      if (WORKERS[i].Fd >= 0) {
-        fds.push_back({WORKERS[i].Fd, POLLIN, 0});
-        which.push_back(i);
-      }
+    WorkerPipes pipes = OpenPipes();
+    std::vector<pollfd>& fds = pipes.Fds;
+    const std::vector<size_t>& which = pipes.Which;
     if (fds.empty()) break;
     const int n = ::poll(fds.data(), fds.size(), 40);
     if (n < 0 && errno != EINTR) break;
     for (size_t k = 0; n > 0 && k < fds.size(); ++k) {
       if ((fds[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       Worker& w = WORKERS[which[k]];
-      char buf[65536];
-      const ssize_t got = ::read(w.Fd, buf, sizeof buf);
-      if (got > 0) {
-        w.Buffer.append(buf, static_cast<size_t>(got));
-        TakeMessages(w);
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      const ssize_t got = ReadPipe(w);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
         ::close(w.Fd);
         w.Fd = -1;
         ReapWorker(w, true);
